@@ -1,0 +1,26 @@
+// Locating the core's resource directory "EarTrainingCore_EarTrainingCore.bundle".
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace ear {
+
+inline constexpr const char* resourceBundleName = "EarTrainingCore_EarTrainingCore.bundle";
+
+// The directories searched for the bundle, in order: <exe>/../share/harkwell,
+// the directory fixed at build time, and the executable's own directory.
+std::vector<std::filesystem::path> resourceBundleCandidates();
+
+// First candidate that holds a directory named resourceBundleName, or nullopt.
+// Pure: no caching, no diagnostics. Used by resourceBundle() and by tests.
+std::optional<std::filesystem::path> locateResourceBundle(
+    const std::vector<std::filesystem::path>& candidates);
+
+// Located once per process, thread-safely; later calls return the same outcome.
+// When nothing is found, writes "unable to find bundle named EarTrainingCore_EarTrainingCore"
+// to standard error once.
+const std::optional<std::filesystem::path>& resourceBundle();
+
+}  // namespace ear
