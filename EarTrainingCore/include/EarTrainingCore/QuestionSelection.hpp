@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EarTrainingCore/Catalog.hpp"
@@ -63,8 +64,18 @@ private:
 
 namespace QuestionSelection {
 
-// Unbiased index in [0, bound); bound must be > 0.
+// Unbiased index in [0, bound); bound must be > 0 (a bound of 0 yields 0).
 std::uint64_t uniformIndex(RandomSource& source, std::uint64_t bound);
+
+// Uniformly random permutation in place (Fisher-Yates).
+template <typename T>
+void shuffle(std::vector<T>& items, RandomSource& source) {
+    for (std::size_t i = items.size(); i > 1; --i) {
+        const auto j = static_cast<std::size_t>(uniformIndex(source, i));
+        using std::swap;
+        swap(items[i - 1], items[j]);
+    }
+}
 
 std::size_t distinctCount(const std::vector<Question>& pool);
 
