@@ -13,12 +13,14 @@ inline constexpr const char* resourceBundleName = "EarTrainingCore_EarTrainingCo
 // the directory fixed at build time, and the executable's own directory.
 std::vector<std::filesystem::path> resourceBundleCandidates();
 
-// First candidate that holds a directory named resourceBundleName, or nullopt.
-// Pure: no caching, no diagnostics. Used by resourceBundle() and by tests.
+// The bundle directory itself (<candidate>/resourceBundleName) of the first candidate
+// that holds a directory of that name, or nullopt. Pure: no caching, no diagnostics.
+// Used by resourceBundle() and by tests.
 std::optional<std::filesystem::path> locateResourceBundle(
     const std::vector<std::filesystem::path>& candidates);
 
-// Located once per process, thread-safely; later calls return the same outcome.
+// The bundle directory (holding catalog.json and the piano samples), located once per
+// process, thread-safely; later calls return the same outcome.
 // When nothing is found, writes "unable to find bundle named EarTrainingCore_EarTrainingCore"
 // to standard error once.
 const std::optional<std::filesystem::path>& resourceBundle();

@@ -1,0 +1,319 @@
+// Strict decoding of catalog.json. The document is parsed once and then walked by
+// hand, so that every rule of the format (exact keys, null as absent only where a
+// key is optional, integral ranges, all-or-nothing) is decided here and not by the
+// JSON library's conversions.
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "EarTrainingCore/Catalog.hpp"
+
+namespace ear {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Where in the document a value sits. Segments live on the stack of the walk and
+// are turned into text only when something fails.
+struct KeyPath {
+    const KeyPath* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+    bool isIndex = false;
+
+    KeyPath child(std::string_view name) const { return KeyPath{this, name, 0, false}; }
+    KeyPath element(std::size_t position) const { return KeyPath{this, {}, position, true}; }
+
+    std::string text() const {
+        std::string result = parent != nullptr ? parent->text() : std::string();
+        if (isIndex) {
+            result += '[' + std::to_string(index) + ']';
+        } else if (!key.empty() || parent != nullptr) {
+            if (!result.empty()) {
+                result += '.';
+            }
+            result += key;
+        }
+        return result;
+    }
+};
+
+[[noreturn]] void fail(const KeyPath& path, const std::string& problem) {
+    throw CatalogDecodingError(path.text(), problem);
+}
+
+[[noreturn]] void failType(const KeyPath& path, std::string_view expected, const Json& value) {
+    fail(path, "expected " + std::string(expected) + ", found " + value.type_name());
+}
+
+void expectObject(const Json& value, const KeyPath& path) {
+    if (!value.is_object()) {
+        failType(path, "an object", value);
+    }
+}
+
+// The value under `key`, or nullptr when the key is missing or null.
+const Json* member(const Json& object, std::string_view key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) {
+        return nullptr;
+    }
+    return &*found;
+}
+
+template <typename Read>
+auto required(const Json& object, const KeyPath& path, std::string_view key, Read read) {
+    const KeyPath at = path.child(key);
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        fail(at, "required key is missing");
+    }
+    if (found->is_null()) {
+        fail(at, "required key is null");
+    }
+    return read(*found, at);
+}
+
+template <typename Read>
+auto optional(const Json& object, const KeyPath& path, std::string_view key, Read read)
+    -> std::optional<decltype(read(object, path))> {
+    const Json* value = member(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return read(*value, path.child(key));
+}
+
+std::string readString(const Json& value, const KeyPath& path) {
+    if (!value.is_string()) {
+        failType(path, "a string", value);
+    }
+    return value.get<std::string>();
+}
+
+// An integral JSON number within [minimum, maximum]. The parser keeps integers
+// as signed or unsigned 64-bit values and everything else (fractions, exponents,
+// integers too long for 64 bits) as doubles, so each form is checked on its own.
+std::int64_t readIntegral(const Json& value, const KeyPath& path, std::int64_t minimum,
+                          std::int64_t maximum) {
+    auto outOfRange = [&] {
+        fail(path, value.dump() + " is outside " + std::to_string(minimum) + "..." +
+                       std::to_string(maximum));
+    };
+    switch (value.type()) {
+        case Json::value_t::number_integer: {
+            const auto number = value.get<std::int64_t>();
+            if (number < minimum || number > maximum) {
+                outOfRange();
+            }
+            return number;
+        }
+        case Json::value_t::number_unsigned: {
+            const auto number = value.get<std::uint64_t>();
+            if (number > static_cast<std::uint64_t>(maximum)) {
+                outOfRange();
+            }
+            return static_cast<std::int64_t>(number);
+        }
+        case Json::value_t::number_float: {
+            const auto number = value.get<double>();
+            if (std::trunc(number) != number) {
+                fail(path, value.dump() + " is not an integral number");
+            }
+            // 2^63 is exactly representable; every double below it converts safely.
+            constexpr double twoTo63 = 9223372036854775808.0;
+            if (number < -twoTo63 || number >= twoTo63) {
+                outOfRange();
+            }
+            const auto integral = static_cast<std::int64_t>(number);
+            if (integral < minimum || integral > maximum) {
+                outOfRange();
+            }
+            return integral;
+        }
+        default:
+            failType(path, "an integer", value);
+    }
+}
+
+std::int64_t readInteger(const Json& value, const KeyPath& path) {
+    return readIntegral(value, path, std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max());
+}
+
+std::uint32_t readSeed(const Json& value, const KeyPath& path) {
+    return static_cast<std::uint32_t>(
+        readIntegral(value, path, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+double readNumber(const Json& value, const KeyPath& path) {
+    if (!value.is_number()) {
+        failType(path, "a number", value);
+    }
+    return value.get<double>();
+}
+
+TrainingCategory readCategory(const Json& value, const KeyPath& path) {
+    const std::string raw = readString(value, path);
+    const std::optional<TrainingCategory> category = categoryFromRawValue(raw);
+    if (!category) {
+        fail(path, "unknown category \"" + raw + "\"");
+    }
+    return *category;
+}
+
+template <typename Read>
+auto listOf(Read read) {
+    return [read](const Json& value, const KeyPath& path) {
+        if (!value.is_array()) {
+            failType(path, "an array", value);
+        }
+        std::vector<decltype(read(value, path))> items;
+        items.reserve(value.size());
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const KeyPath at = path.element(i);
+            if (value[i].is_null()) {
+                fail(at, "list element is null");
+            }
+            items.push_back(read(value[i], at));
+        }
+        return items;
+    };
+}
+
+AnswerOption readOption(const Json& value, const KeyPath& path) {
+    expectObject(value, path);
+    AnswerOption option;
+    option.id = required(value, path, "id", readString);
+    option.label = required(value, path, "label", readString);
+    return option;
+}
+
+Question readQuestion(const Json& value, const KeyPath& path) {
+    expectObject(value, path);
+    Question q;
+    q.id = required(value, path, "id", readString);
+    q.category = required(value, path, "category", readCategory);
+    q.root = optional(value, path, "root", readInteger);
+    q.key = optional(value, path, "key", readString);
+    q.type = optional(value, path, "type", readString);
+    q.task = optional(value, path, "task", readString);
+    q.inversion = optional(value, path, "inversion", readInteger);
+    q.intervals = optional(value, path, "intervals", listOf(readInteger));
+    q.spelling = optional(value, path, "spelling", listOf(readString));
+    q.bass = optional(value, path, "bass", readString);
+    q.scaleMode = optional(value, path, "scaleMode", readString);
+    q.degree = optional(value, path, "degree", readInteger);
+    q.notes = optional(value, path, "notes", listOf(readInteger));
+    q.reference = optional(value, path, "reference", listOf(readInteger));
+    q.chords = optional(value, path, "chords", listOf(listOf(readInteger)));
+    q.frequency = optional(value, path, "frequency", readNumber);
+    q.referenceFrequency = optional(value, path, "referenceFrequency", readNumber);
+    q.duration = optional(value, path, "duration", readNumber);
+    q.color = optional(value, path, "color", readInteger);
+    q.seed = optional(value, path, "seed", readSeed);
+    q.gain = optional(value, path, "gain", readNumber);
+    q.answer = required(value, path, "answer", readString);
+    q.options = required(value, path, "options", listOf(readOption));
+    q.hint = required(value, path, "hint", readString);
+    q.label = required(value, path, "label", readString);
+    q.referenceDisplay = required(value, path, "referenceDisplay", readString);
+    q.answerDisplay = required(value, path, "answerDisplay", readString);
+    return q;
+}
+
+CategoryInfo readCategoryInfo(const Json& value, const KeyPath& path) {
+    expectObject(value, path);
+    CategoryInfo info;
+    info.id = required(value, path, "id", readString);
+    info.title = required(value, path, "title", readString);
+    info.description = required(value, path, "description", readString);
+    info.meta = required(value, path, "meta", readString);
+    info.number = required(value, path, "number", readString);
+    return info;
+}
+
+ContentFilter readFilter(const Json& value, const KeyPath& path) {
+    expectObject(value, path);
+    ContentFilter filter;
+    filter.id = required(value, path, "id", readString);
+    filter.label = required(value, path, "label", readString);
+    filter.count = required(value, path, "count", readInteger);
+    filter.questionIDs = required(value, path, "questionIDs", listOf(readString));
+    return filter;
+}
+
+// An object whose keys are free text, each holding a list read by `read`.
+template <typename Read>
+auto keyedLists(Read read) {
+    return [read](const Json& value, const KeyPath& path) {
+        expectObject(value, path);
+        std::map<std::string, decltype(read(value, path))> lists;
+        for (const auto& [key, entry] : value.items()) {
+            const KeyPath at = path.child(key);
+            if (entry.is_null()) {
+                fail(at, "value is null");
+            }
+            lists.emplace(key, read(entry, at));
+        }
+        return lists;
+    };
+}
+
+Catalog readCatalog(const Json& document) {
+    const KeyPath root;
+    expectObject(document, root);
+    Catalog catalog;
+    catalog.schemaVersion = required(document, root, "schemaVersion", readInteger);
+    catalog.webSnapshot = required(document, root, "webSnapshot", readString);
+    catalog.categories = required(document, root, "categories", listOf(readCategoryInfo));
+    catalog.banks = required(document, root, "banks", keyedLists(listOf(readQuestion)));
+    catalog.filters = required(document, root, "filters", keyedLists(listOf(readFilter)));
+    return catalog;
+}
+
+// Builds the document like nlohmann's own parser, except for one case: an integer
+// literal just below -2^63 is stored as a double and rounds onto exactly -2^63,
+// which would then pass as the smallest int64. Such values move one step further
+// down, so the range check sees them as out of range, as the literal is.
+class DocumentBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    using json_sax_dom_parser::json_sax_dom_parser;
+
+    bool number_float(double value, const std::string& literal) {
+        constexpr double int64Minimum = -9223372036854775808.0;
+        if (value == int64Minimum && literal.find_first_of(".eE") == std::string::npos) {
+            value = std::nextafter(value, -std::numeric_limits<double>::infinity());
+        }
+        return json_sax_dom_parser::number_float(value, literal);
+    }
+};
+
+Json parseDocument(std::string_view text) {
+    Json document;
+    DocumentBuilder builder(document);
+    try {
+        Json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const Json::exception& error) {
+        // Syntax errors, invalid UTF-8 and numbers too large for a double alike.
+        throw CatalogDecodingError("", std::string("malformed JSON: ") + error.what());
+    }
+    return document;
+}
+
+}  // namespace
+
+Catalog Catalog::decode(std::string_view json) {
+    const Json document = parseDocument(json);
+    Catalog catalog = readCatalog(document);
+    // The version is judged only once the whole document is known to be well formed.
+    if (catalog.schemaVersion != 1) {
+        throw CatalogException(CatalogError::unsupportedSchema,
+                               "unsupported schemaVersion " + std::to_string(catalog.schemaVersion));
+    }
+    return catalog;
+}
+
+}  // namespace ear
