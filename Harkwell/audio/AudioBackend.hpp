@@ -1,0 +1,40 @@
+// The sound server side of NativeAudio, behind a small interface so that the playback
+// logic (serial, pending, order of steps) can be tested with a fake.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace harkwell {
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+
+    // Connects when not connected and makes sure the output runs (uncorked).
+    // Returns an error text when no server answers within a bounded wait.
+    virtual std::optional<std::string> start() = 0;
+
+    // Drops what is queued and plays these mono 44 100 Hz float samples. Calls onPlayedBack
+    // once, from any thread, when the sound has been heard to its end; never for a buffer
+    // that was dropped by stopPlayer() or by a later schedule().
+    virtual void schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) = 0;
+
+    // Drops whatever is queued or playing (flush and cork).
+    virtual void stopPlayer() = 0;
+
+    // Pauses the output until the next start().
+    virtual void pause() = 0;
+
+    // Called from any thread when the default sink changes, the sink in use goes away or the
+    // connection fails.
+    virtual void setConfigurationChangeHandler(std::function<void()> handler) = 0;
+};
+
+// The libpulse back end (PulseAudio or PipeWire's pulse server).
+std::unique_ptr<AudioBackend> makePulseAudioBackend();
+
+}  // namespace harkwell

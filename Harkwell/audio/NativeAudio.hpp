@@ -1,0 +1,69 @@
+// The application's only path to the loudspeakers: one buffer at a time, awaited until heard.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AudioBackend.hpp"
+#include "Cancellation.hpp"
+#include "EarTrainingCore/MusicDSP.hpp"
+
+namespace harkwell {
+
+enum class NativeAudioError { invalidBuffer };
+
+// How an awaited play() ended.
+struct PlaybackOutcome {
+    enum class Kind { playedBack, cancelled, invalidBuffer, engineError };
+    Kind kind = Kind::playedBack;
+    std::string message;  // the engine's error text for engineError
+    bool ok() const { return kind == Kind::playedBack; }
+};
+
+// Lives on the main thread; every completion is delivered there.
+class NativeAudio : public QObject {
+    Q_OBJECT
+public:
+    explicit NativeAudio(std::unique_ptr<AudioBackend> backend = makePulseAudioBackend(),
+                         QObject* parent = nullptr);
+    ~NativeAudio() override;
+
+    // Prepares the output; returns the engine's error text on failure (after a bounded wait).
+    std::optional<std::string> start();
+
+    // Plays the buffer and calls `done` exactly once on the main thread: playedBack when the
+    // sound has been heard, cancelled when stopped, superseded or when `task` is cancelled,
+    // invalidBuffer for an empty buffer, engineError when the output cannot start.
+    // A `task` that is already cancelled gets `cancelled` and nothing else happens.
+    // `done` is always called later from the event loop, never from inside play() or stop().
+    void play(ear::SampleBuffer samples, CancellationToken task, std::function<void(PlaybackOutcome)> done);
+
+    void stop();
+    void suspend();
+
+    std::uint64_t serial() const { return serial_; }
+    bool hasPending() const { return pending_.has_value(); }
+
+signals:
+    // The audio configuration changed (default sink changed, sink removed, server lost).
+    void configurationChanged();
+
+private:
+    struct Pending {
+        std::uint64_t id;
+        std::function<void(PlaybackOutcome)> waiter;
+    };
+    std::unique_ptr<AudioBackend> backend_;
+    bool connected_ = false;
+    std::uint64_t serial_ = 0;
+    std::optional<Pending> pending_;
+
+    friend class NativeAudioTestAccess;  // lets tests set serial_ near the wrap
+};
+
+}  // namespace harkwell

@@ -1,0 +1,316 @@
+#include "PulseAudioBackend.hpp"
+
+#include <pulse/rtclock.h>
+
+#include <cstring>
+#include <utility>
+
+namespace harkwell {
+
+namespace {
+
+constexpr pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, 44100, 1};
+
+pa_usec_t toUsec(std::chrono::microseconds duration) {
+    return static_cast<pa_usec_t>(duration.count());
+}
+
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* loop_;
+};
+
+void forget(pa_operation*& operation) {
+    if (!operation) return;
+    pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    operation = nullptr;
+}
+
+void release(pa_operation* operation) {
+    if (operation) pa_operation_unref(operation);
+}
+
+std::string errorText(pa_context* context) {
+    return std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context));
+}
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> makePulseAudioBackend() {
+    return std::make_unique<PulseAudioBackend>();
+}
+
+PulseAudioBackend::PulseAudioBackend() = default;
+
+PulseAudioBackend::~PulseAudioBackend() {
+    if (!loop_) return;
+    {
+        LoopLock lock(loop_);
+        dropPlayback();
+        disconnect();
+        configurationChanged_ = {};
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+void PulseAudioBackend::setConfigurationChangeHandler(std::function<void()> handler) {
+    if (!loop_) {
+        configurationChanged_ = std::move(handler);
+        return;
+    }
+    LoopLock lock(loop_);
+    configurationChanged_ = std::move(handler);
+}
+
+std::optional<std::string> PulseAudioBackend::start() {
+    if (!loop_) {
+        // The loop's thread is started on first use: creating the output costs nothing.
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_) return "PulseAudio: cannot create the audio thread";
+        pa_threaded_mainloop_set_name(loop_, "harkwell-audio");
+        if (pa_threaded_mainloop_start(loop_) < 0) {
+            pa_threaded_mainloop_free(loop_);
+            loop_ = nullptr;
+            return "PulseAudio: cannot start the audio thread";
+        }
+    }
+    LoopLock lock(loop_);
+    if (!streamReady()) {
+        if (auto error = connect()) return error;
+    }
+    release(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    return std::nullopt;
+}
+
+std::optional<std::string> PulseAudioBackend::connect() {
+    // Leftovers of a connection that failed are replaced as a whole.
+    dropPlayback();
+    disconnect();
+
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Harkwell");
+    if (!context_) return "PulseAudio: cannot create a context";
+    pa_context_set_state_callback(context_, &onContextState, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        auto error = errorText(context_);
+        disconnect();
+        return error;
+    }
+
+    connectTimedOut_ = false;
+    pa_time_event* deadline =
+        pa_context_rttime_new(context_, pa_rtclock_now() + toUsec(connectTimeout), &onConnectTimeout, this);
+    auto finish = [&](std::optional<std::string> error) {
+        pa_threaded_mainloop_get_api(loop_)->time_free(deadline);
+        if (error) disconnect();
+        return error;
+    };
+
+    const bool contextSettled = waitUntil([this] {
+        auto state = pa_context_get_state(context_);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!contextSettled) return finish("PulseAudio: no sound server answered");
+    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return finish(errorText(context_));
+
+    pa_context_set_subscribe_callback(context_, &onEvent, this);
+    release(pa_context_subscribe(
+        context_,
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER |
+                                            PA_SUBSCRIPTION_MASK_CARD),
+        nullptr, nullptr));
+    queryDefaultSink();
+
+    pa_channel_map map;
+    pa_channel_map_init_mono(&map);
+    stream_ = pa_stream_new(context_, "Harkwell", &sampleSpec, &map);
+    if (!stream_) return finish(errorText(context_));
+    pa_stream_set_state_callback(stream_, &onStreamState, this);
+
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(toUsec(targetLatency), &sampleSpec));
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |
+                                                      PA_STREAM_INTERPOLATE_TIMING);
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+        return finish(errorText(context_));
+    }
+    const bool streamSettled = waitUntil([this] {
+        auto state = pa_stream_get_state(stream_);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (!streamSettled) return finish("PulseAudio: the sound server did not open the output in time");
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return finish(errorText(context_));
+
+    live_ = true;
+    return finish(std::nullopt);
+}
+
+// Waits (releasing the lock) until `done` holds or the connect deadline has passed.
+bool PulseAudioBackend::waitUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        if (connectTimedOut_) return false;
+        pa_threaded_mainloop_wait(loop_);
+    }
+    return true;
+}
+
+void PulseAudioBackend::disconnect() {
+    if (stream_) {
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+    defaultSink_.reset();
+    live_ = false;
+}
+
+bool PulseAudioBackend::streamReady() const {
+    return context_ && stream_ && pa_context_get_state(context_) == PA_CONTEXT_READY &&
+           pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+void PulseAudioBackend::schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) {
+    if (!loop_) return;
+    LoopLock lock(loop_);
+    dropPlayback();
+    // Without a connection nothing will ever be heard; the failure has been reported already.
+    if (!streamReady()) return;
+    onPlayedBack_ = std::move(onPlayedBack);
+    release(pa_stream_flush(stream_, nullptr, nullptr));
+    if (pa_stream_write(stream_, samples, count * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        onPlayedBack_ = {};
+        return;
+    }
+    release(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    drain_ = pa_stream_drain(stream_, &onDrained, this);
+}
+
+void PulseAudioBackend::stopPlayer() {
+    if (!loop_) return;
+    LoopLock lock(loop_);
+    dropPlayback();
+    if (!streamReady()) return;
+    release(pa_stream_flush(stream_, nullptr, nullptr));
+    release(pa_stream_cork(stream_, 1, nullptr, nullptr));
+}
+
+void PulseAudioBackend::pause() {
+    if (!loop_) return;
+    LoopLock lock(loop_);
+    if (!streamReady()) return;
+    release(pa_stream_cork(stream_, 1, nullptr, nullptr));
+}
+
+void PulseAudioBackend::dropPlayback() {
+    onPlayedBack_ = {};
+    forget(drain_);
+    forget(timingUpdate_);
+    if (heardTimer_) {
+        pa_threaded_mainloop_get_api(loop_)->time_free(heardTimer_);
+        heardTimer_ = nullptr;
+    }
+}
+
+void PulseAudioBackend::reportConfigurationChange() {
+    if (configurationChanged_) configurationChanged_();
+}
+
+void PulseAudioBackend::reportFailure() {
+    // The buffer can no longer be heard; the next start() connects again.
+    dropPlayback();
+    if (std::exchange(live_, false)) reportConfigurationChange();
+}
+
+void PulseAudioBackend::queryDefaultSink() {
+    release(pa_context_get_server_info(context_, &onServerInfo, this));
+}
+
+void PulseAudioBackend::onContextState(pa_context* context, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) backend->reportFailure();
+    pa_threaded_mainloop_signal(backend->loop_, 0);
+}
+
+void PulseAudioBackend::onStreamState(pa_stream* stream, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) backend->reportFailure();
+    pa_threaded_mainloop_signal(backend->loop_, 0);
+}
+
+void PulseAudioBackend::onEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+        if (backend->stream_ && pa_stream_get_state(backend->stream_) == PA_STREAM_READY &&
+            pa_stream_get_device_index(backend->stream_) == index) {
+            backend->dropPlayback();
+            backend->reportConfigurationChange();
+        }
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER || facility == PA_SUBSCRIPTION_EVENT_CARD) {
+        backend->queryDefaultSink();
+    }
+}
+
+void PulseAudioBackend::onServerInfo(pa_context*, const pa_server_info* info, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    if (!info) return;
+    std::string sink = info->default_sink_name ? info->default_sink_name : "";
+    const bool changed = backend->defaultSink_ && *backend->defaultSink_ != sink;
+    backend->defaultSink_ = std::move(sink);
+    if (changed) backend->reportConfigurationChange();
+}
+
+void PulseAudioBackend::onDrained(pa_stream* stream, int success, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    release(std::exchange(backend->drain_, nullptr));
+    if (!success || !backend->onPlayedBack_) return;
+    // The queue is empty, but the sink still holds the end of the sound: wait out its latency.
+    backend->timingUpdate_ = pa_stream_update_timing_info(stream, &onTimingUpdated, self);
+}
+
+void PulseAudioBackend::onTimingUpdated(pa_stream* stream, int success, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    release(std::exchange(backend->timingUpdate_, nullptr));
+    if (!backend->onPlayedBack_) return;
+    pa_usec_t remaining = 0;
+    int negative = 0;
+    if (!success || pa_stream_get_latency(stream, &remaining, &negative) < 0 || negative) remaining = 0;
+    backend->heardTimer_ =
+        pa_context_rttime_new(backend->context_, pa_rtclock_now() + remaining, &onHeard, self);
+}
+
+void PulseAudioBackend::onHeard(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    api->time_free(event);
+    backend->heardTimer_ = nullptr;
+    auto done = std::exchange(backend->onPlayedBack_, {});
+    if (done) done();
+}
+
+void PulseAudioBackend::onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    backend->connectTimedOut_ = true;
+    pa_threaded_mainloop_signal(backend->loop_, 0);
+}
+
+}  // namespace harkwell
