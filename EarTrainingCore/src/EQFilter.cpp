@@ -1,0 +1,41 @@
+// The peaking equaliser of EQ questions and the plain second-order section.
+#include <cmath>
+
+#include "EQFilterSection.hpp"
+#include "MusicDSPInternal.hpp"
+
+namespace ear::MusicDSP {
+
+BiquadCoefficients peakingCoefficients(int sampleRate, double frequency, double gain) {
+    const double w0 = detail::twoPi * frequency / sampleRate;
+    const double alpha = std::sin(w0) / 2.4;  // Q = 1.2
+    const double A = std::pow(10.0, gain / 40.0);
+    const double a0 = 1.0 + alpha / A;
+    return {{(1.0 + alpha * A) / a0, -2.0 * std::cos(w0) / a0, (1.0 - alpha * A) / a0},
+            {-2.0 * std::cos(w0) / a0, (1.0 - alpha / A) / a0}};
+}
+
+std::vector<double> biquad(const std::vector<double>& samples, const std::array<double, 3>& b,
+                           const std::array<double, 2>& a) {
+    std::vector<double> y(samples.size());
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        const double x = samples[n];
+        y[n] = b[0] * x + b[1] * x1 + b[2] * x2 - a[0] * y1 - a[1] * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y[n];
+    }
+    return y;
+}
+
+SampleBuffer applyPeakingEQ(const SampleBuffer& buffer, int sampleRate, double frequency, double gain) {
+    detail::FilterSection section(peakingCoefficients(sampleRate, frequency, gain));
+    SampleBuffer out(buffer.size());
+    for (std::size_t n = 0; n < buffer.size(); ++n)
+        out[n] = static_cast<float>(section.process(static_cast<double>(buffer[n])));
+    return out;
+}
+
+}  // namespace ear::MusicDSP

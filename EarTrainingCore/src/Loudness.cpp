@@ -1,0 +1,102 @@
+// Gated K-weighted loudness (one channel, linear scale) and matching a buffer to it.
+#include <algorithm>
+#include <cmath>
+
+#include "EQFilterSection.hpp"
+#include "MusicDSPInternal.hpp"
+
+namespace ear::MusicDSP {
+
+BiquadCoefficients kWeightingShelf(int sampleRate) {
+    const double K = std::tan(5284.078578647624 / sampleRate);
+    const double Q = 0.7071752369554193;
+    const double Vh = 1.5848647011302448;
+    const double Vb = 1.258720930232585;
+    const double a0 = 1.0 + K / Q + K * K;
+    return {{(Vh + Vb * K / Q + K * K) / a0, 2.0 * (K * K - Vh) / a0, (Vh - Vb * K / Q + K * K) / a0},
+            {2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0}};
+}
+
+BiquadCoefficients kWeightingHighPass(int sampleRate) {
+    const double K = std::tan(119.80611514566837 / sampleRate);
+    const double Q = 0.5003270373253953;
+    const double a0 = 1.0 + K / Q + K * K;
+    return {{1.0, -2.0, 1.0}, {2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0}};
+}
+
+double gatedLoudness(const SampleBuffer& buffer, int sampleRate) {
+    const auto n = static_cast<std::int64_t>(buffer.size());
+    if (n == 0) return 0.0;
+    const std::int64_t blockLength = detail::roundedCount(0.4 * sampleRate);
+    const std::int64_t hop = detail::roundedCount(0.1 * sampleRate);
+
+    // Cut the buffer at every block start and end; each block's power is then a sum of a few
+    // segment sums, and every filtered sample is squared once instead of once per block.
+    std::vector<std::int64_t> cuts{0, n};
+    const std::int64_t blockCount = n < blockLength ? 0 : (n - blockLength) / hop + 1;
+    for (std::int64_t j = 0; j < blockCount; ++j) {
+        cuts.push_back(j * hop);
+        cuts.push_back(j * hop + blockLength);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    detail::FilterSection shelf(kWeightingShelf(sampleRate));
+    detail::FilterSection highPass(kWeightingHighPass(sampleRate));
+    std::vector<double> segmentSums(cuts.size() - 1);
+    for (std::size_t s = 0; s + 1 < cuts.size(); ++s) {
+        double sum = 0.0;
+        for (std::int64_t i = cuts[s]; i < cuts[s + 1]; ++i) {
+            const double y = highPass.process(shelf.process(static_cast<double>(buffer[static_cast<std::size_t>(i)])));
+            sum += y * y;
+        }
+        segmentSums[s] = sum;
+    }
+
+    if (blockCount == 0) {
+        double sum = 0.0;
+        for (double segment : segmentSums) sum += segment;
+        return std::sqrt(sum / static_cast<double>(n));
+    }
+
+    std::vector<double> powers(static_cast<std::size_t>(blockCount));
+    for (std::int64_t j = 0; j < blockCount; ++j) {
+        const auto first = std::lower_bound(cuts.begin(), cuts.end(), j * hop) - cuts.begin();
+        const auto last = std::lower_bound(cuts.begin(), cuts.end(), j * hop + blockLength) - cuts.begin();
+        double sum = 0.0;
+        for (auto s = first; s < last; ++s) sum += segmentSums[static_cast<std::size_t>(s)];
+        powers[static_cast<std::size_t>(j)] = sum / static_cast<double>(blockLength);
+    }
+
+    double keptSum = 0.0;
+    std::int64_t kept = 0;
+    for (double z : powers) {
+        if (z > absoluteGate) {
+            keptSum += z;
+            ++kept;
+        }
+    }
+    if (kept == 0) return 0.0;
+    const double relativeGate = 0.1 * (keptSum / static_cast<double>(kept));
+    double gatedSum = 0.0;
+    std::int64_t gated = 0;
+    for (double z : powers) {
+        if (z > absoluteGate && z > relativeGate) {
+            gatedSum += z;
+            ++gated;
+        }
+    }
+    return std::sqrt(gatedSum / static_cast<double>(gated));
+}
+
+SampleBuffer normalizeLoudness(const SampleBuffer& buffer, int sampleRate) {
+    const double loudness = gatedLoudness(buffer, sampleRate);
+    if (!(loudness > 0.0)) return buffer;
+    const double scale = loudnessTarget / loudness;
+    SampleBuffer out(buffer.size());
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        out[i] = static_cast<float>(static_cast<double>(buffer[i]) * scale);
+    return out;
+}
+
+}  // namespace ear::MusicDSP
