@@ -1,0 +1,61 @@
+// make-catalog: writes the question bank, catalog.json, to the path given (or stdout).
+// The output depends on nothing but this program, so the same build gives the same bytes.
+#include <fstream>
+#include <iostream>
+
+#include "Banks.hpp"
+
+namespace {
+
+catalog::Json buildCatalog() {
+    using namespace catalog;
+    Json root = Json::object();
+    root["schemaVersion"] = 1;
+    root["webSnapshot"] = "harkwell-catalog-1";
+    Json categories = Json::array();
+    for (const CategoryEntry& entry : categoryEntries()) categories.push_back(toJson(entry));
+    root["categories"] = std::move(categories);
+
+    const std::vector<Bank> banks{singleBank(),      triadBank(),     seventhBank(), extendedBank(),
+                                  progressionBank(), frequencyBank(), eqBank()};
+    Json bankObject = Json::object();
+    Json filterObject = Json::object();
+    for (const Bank& bank : banks) {
+        Json questions = Json::array();
+        for (const Question& question : bank.questions) questions.push_back(toJson(question));
+        bankObject[bank.category] = std::move(questions);
+        Json filters = Json::array();
+        for (const Filter& filter : bank.filters) filters.push_back(toJson(filter));
+        filterObject[bank.category] = std::move(filters);
+    }
+    root["banks"] = std::move(bankObject);
+    root["filters"] = std::move(filterObject);
+    return root;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2) {
+        std::cerr << "usage: make-catalog [output.json]\n";
+        return 2;
+    }
+    try {
+        const std::string text = buildCatalog().dump(1) + "\n";
+        if (argc == 1) {
+            std::cout << text;
+            return std::cout ? 0 : 1;
+        }
+        std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::cerr << "make-catalog: cannot write " << argv[1] << "\n";
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "make-catalog: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
