@@ -1,0 +1,143 @@
+// The one object behind the window: the question bank, navigation, the chosen exercise and
+// the running round, with the driver that plays it in time.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "BackgroundRender.hpp"
+#include "audio/Cancellation.hpp"
+#include "FlowState.hpp"
+#include "EarTrainingCore/Catalog.hpp"
+#include "EarTrainingCore/QuestionSelection.hpp"
+#include "EarTrainingCore/TrainingState.hpp"
+
+namespace harkwell {
+
+class AudioBackend;
+class NativeAudio;
+class PlaybackSequence;
+class DeadlineTicker;
+
+// Texts the model writes into the round.
+inline constexpr auto loadingErrorText = "离线题库读取失败，请重新安装此版本。";
+inline constexpr auto playbackFailedText = "播放未完成，请再次点按播放；也可返回类别重试。";
+inline constexpr auto playbackPausedText = "播放已暂停。返回后点按继续，将从本题参照重新开始。";
+
+class AppModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QString loadingError READ loadingError NOTIFY catalogChanged)
+    Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY catalogChanged)
+    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(QString category READ category NOTIFY categoryChanged)
+    Q_PROPERTY(QString filterID READ filterID WRITE setFilterID NOTIFY filterIDChanged)
+    Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(QVariantList contentFilters READ contentFilters NOTIFY categoryChanged)
+    Q_PROPERTY(int distinctQuestionCount READ distinctQuestionCount NOTIFY poolChanged)
+    Q_PROPERTY(QString roundTitle READ roundTitle NOTIFY categoryChanged)
+    Q_PROPERTY(double now READ now NOTIFY nowChanged)
+    Q_PROPERTY(harkwell::FlowState* flow READ flow CONSTANT)
+
+public:
+    enum class Screen { home, frequencyModes, configuration, session };
+
+    // The application's model: the sound server's output and the shipped question bank.
+    explicit AppModel(QObject* parent = nullptr);
+    // Any output back end and bank loader (tests, tools).
+    AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
+             QObject* parent = nullptr);
+    // ... and a renderer of its own (tests).
+    AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
+             Renderer renderer, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Properties.
+    QString loadingError() const { return loadingError_; }
+    bool hasCatalog() const { return catalog_.has_value(); }
+    QVariantList categories() const;
+    QString screen() const;
+    Screen screenValue() const { return screen_; }
+    QString category() const;
+    ear::TrainingCategory categoryValue() const { return category_; }
+    QString filterID() const { return filterID_; }
+    void setFilterID(const QString& filterID);
+    QString mode() const;
+    ear::TrainingMode modeValue() const { return mode_; }
+    void setMode(const QString& mode);
+    QVariantList contentFilters() const;
+    int distinctQuestionCount() const;
+    QString roundTitle() const;
+    double now() const { return now_; }
+    FlowState* flow() const { return flow_; }
+
+    // C++ readings.
+    const std::optional<ear::Catalog>& catalog() const { return catalog_; }
+    std::vector<ear::Question> filteredQuestions() const;
+    const std::optional<ear::AudibleIdentity>& lastHeard() const { return lastHeard_; }
+    NativeAudio& audio() const { return *audio_; }
+
+    // Navigation and rounds.
+    Q_INVOKABLE void openCategory(const QString& id);
+    Q_INVOKABLE void chooseCategory(const QString& rawCategory);
+    Q_INVOKABLE void startRound();
+    Q_INVOKABLE void goHome();
+
+    // The session driver.
+    Q_INVOKABLE void play(const QString& purpose);
+    void play(ear::PlaybackPurpose purpose);
+    Q_INVOKABLE void playCurrent();
+    Q_INVOKABLE void answer(const QString& optionID);
+    Q_INVOKABLE void nextQuestion();
+    Q_INVOKABLE void pauseForInterruption();
+
+signals:
+    void catalogChanged();
+    void screenChanged();
+    void categoryChanged();
+    void filterIDChanged();
+    void modeChanged();
+    void poolChanged();
+    void nowChanged();
+
+private:
+    friend class PlaybackSequence;
+    friend class DeadlineTicker;
+
+    void setScreen(Screen screen);
+    void setNow(double now);
+    void chooseCategory(ear::TrainingCategory category);
+    void stopPlayback();
+    void cancelPlaybackTask();
+    void cancelTicker();
+    void startTicker();
+    double elapsedSeconds() const;
+
+    std::optional<ear::Catalog> catalog_;
+    QString loadingError_;
+    Screen screen_ = Screen::home;
+    ear::TrainingCategory category_ = ear::TrainingCategory::triad;
+    QString filterID_ = QStringLiteral("mixed");
+    ear::TrainingMode mode_ = ear::TrainingMode::normal;
+    FlowState* flow_ = nullptr;
+    double now_ = 0;
+    NativeAudio* audio_ = nullptr;
+    std::chrono::steady_clock::time_point origin_;
+    std::optional<CancellationToken> playbackTask_;
+    std::optional<CancellationToken> ticker_;
+    std::optional<ear::AudibleIdentity> lastHeard_;
+    Renderer renderer_;
+    ear::SystemRandomSource random_;
+};
+
+}  // namespace harkwell

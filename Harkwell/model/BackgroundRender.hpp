@@ -1,0 +1,27 @@
+// Rendering a question's sound off the main thread, with the samples handed back on it.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "EarTrainingCore/Catalog.hpp"
+#include "EarTrainingCore/MusicDSP.hpp"
+
+namespace harkwell {
+
+// Makes the samples of one part of a question; may throw (any exception is a failed render).
+using Renderer = std::function<ear::SampleBuffer(const ear::Question& question, bool reference, int sampleRate)>;
+
+// The samples, or nothing when the renderer failed.
+using RenderOutcome = std::optional<ear::SampleBuffer>;
+
+// Runs renderer(question, reference, 44 100) on a thread of its own and calls `done` on the
+// main thread with the outcome. A started render always runs to its end; whoever no longer
+// wants it drops the outcome. Call on the main thread.
+void renderInBackground(Renderer renderer, ear::Question question, bool reference,
+                        std::function<void(RenderOutcome)> done);
+
+// Renders started and not yet handed back (main thread; lets tests wait for quiet).
+int rendersInFlight();
+
+}  // namespace harkwell

@@ -1,0 +1,28 @@
+// The fixed Chinese-to-English table behind the interface language.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <span>
+
+namespace harkwell {
+
+struct TranslationPair {
+    QString chinese;
+    QString english;
+};
+
+// Every pair in table order: the whole-text pairs, then the fragment pairs. Built on first
+// use and read-only afterwards.
+std::span<const TranslationPair> translationTable();
+
+// The tail of the table that is also replaced inside longer texts, in replacement order.
+std::span<const TranslationPair> fragmentPairs();
+
+// The English form of a displayed Chinese text: a whole key gives its value; any other text
+// has its fragments replaced in order and its degree labels rewritten. Unknown text comes
+// back unchanged. Independent of the stored language.
+QString translateToEnglish(const QString& text);
+
+}  // namespace harkwell
