@@ -173,11 +173,7 @@ auto listOf(Read read) {
         std::vector<decltype(read(value, path))> items;
         items.reserve(value.size());
         for (std::size_t i = 0; i < value.size(); ++i) {
-            const KeyPath at = path.element(i);
-            if (value[i].is_null()) {
-                fail(at, "list element is null");
-            }
-            items.push_back(read(value[i], at));
+            items.push_back(read(value[i], path.element(i)));
         }
         return items;
     };
@@ -252,11 +248,7 @@ auto keyedLists(Read read) {
         expectObject(value, path);
         std::map<std::string, decltype(read(value, path))> lists;
         for (const auto& [key, entry] : value.items()) {
-            const KeyPath at = path.child(key);
-            if (entry.is_null()) {
-                fail(at, "value is null");
-            }
-            lists.emplace(key, read(entry, at));
+            lists.emplace(key, read(entry, path.child(key)));
         }
         return lists;
     };
