@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ear {
@@ -122,7 +123,7 @@ struct Catalog {
     // Reads catalog.json from resourceBundle(). Throws CatalogException,
     // CatalogReadError or CatalogDecodingError.
     static Catalog load();
-    // Same, from an explicit resource directory (tests, tools).
+    // Same, from an explicit bundle directory holding catalog.json (tests, tools).
     static Catalog load(const std::filesystem::path& bundleDirectory);
     // Strict decode of one document, including the schemaVersion check.
     static Catalog decode(std::string_view json);
