@@ -82,7 +82,7 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
     const double noiseDecayStep = std::exp(-noiseDecayRate * dt);
     const double bassRotationC = std::cos(detail::twoPi * bassFrequency * dt);
     const double bassRotationS = std::sin(detail::twoPi * bassFrequency * dt);
-    std::uint32_t generator = seed;
+    TextureNoise generator(seed);
 
     SampleBuffer out(static_cast<std::size_t>(length));
     for (std::int64_t step = 0;; ++step) {
@@ -103,8 +103,7 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
             double noiseDecay = std::exp(-noiseDecayRate * tau0);
 
             for (std::int64_t i = begin; i < end; ++i) {
-                generator = generator * 1664525u + 1013904223u;
-                const double noise = static_cast<double>(generator) * 0x1p-31 - 1.0;
+                const double noise = generator.next();
                 const double t = static_cast<double>(i) / rate;
                 const double tau = tau0 + static_cast<double>(i - begin) * dt;
 

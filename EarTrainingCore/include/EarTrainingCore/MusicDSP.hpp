@@ -61,6 +61,20 @@ inline constexpr double absoluteGate = 1.1724653045822981e-07;
 // Longer test tones are refused instead of allocating without bound.
 inline constexpr double maximumToneSeconds = 60.0;
 
+// The texture's noise: a 32-bit linear congruential generator, advanced before each use,
+// giving values uniform in -1...1.
+class TextureNoise {
+public:
+    explicit TextureNoise(std::uint32_t seed) : state_(seed) {}
+    double next() {
+        state_ = state_ * 1664525u + 1013904223u;  // wraps modulo 2^32
+        return static_cast<double>(state_) * 0x1p-31 - 1.0;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
 // The only entry point the application uses. Throws AudioRenderException.
 // Safe to call from several threads at once.
 SampleBuffer render(const Question& question, bool reference, int sampleRate);
