@@ -234,6 +234,8 @@ TEST(MusicalIdentityTest, DefinitionRules) {
         {"frequency fraction", frequencyQuestion("f", 1234.5), "1234.5"},
         {"frequency shortest round trip", frequencyQuestion("f", 0.1), "0.1"},
         {"frequency negative", frequencyQuestion("f", -3), "-3.0"},
+        {"frequency with exponent", frequencyQuestion("f", 1e22), "1e+22"},
+        {"frequency infinite", frequencyQuestion("f", std::numeric_limits<double>::infinity()), "inf"},
         {"frequency absent", with(frequencyQuestion("f", 1), [](Question& q) { q.frequency.reset(); }), "0.0"},
         {"eq frequency", eqQuestion("e", 2000, 6), "2000.0"},
         {"triad without type falls to frequency", triad, "0.0"},
@@ -244,7 +246,6 @@ TEST(MusicalIdentityTest, DefinitionRules) {
     // Whatever the notation, the text must read back as the same number.
     const double awkward = 1.0 / 3.0;
     EXPECT_EQ(std::stod(MusicalIdentity(frequencyQuestion("f", awkward)).definition), awkward);
-    EXPECT_EQ(std::stod(MusicalIdentity(frequencyQuestion("f", 1e22)).definition), 1e22);
 }
 
 TEST(MusicalIdentityTest, InversionTaskMakesASecondItemWithTheSameSound) {
