@@ -140,8 +140,7 @@ std::optional<std::string> PulseAudioBackend::connect() {
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |
-                                                      PA_STREAM_INTERPOLATE_TIMING);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
         return finish(errorText(context_));
     }
@@ -292,9 +291,17 @@ void PulseAudioBackend::onTimingUpdated(pa_stream* stream, int success, void* se
     auto* backend = static_cast<PulseAudioBackend*>(self);
     release(std::exchange(backend->timingUpdate_, nullptr));
     if (!backend->onPlayedBack_) return;
+    // What the sink still holds, plus anything of ours not yet read. (pa_stream_get_latency is of
+    // no use here: after a flush its interpolated clock lags by whole buffers.)
     pa_usec_t remaining = 0;
-    int negative = 0;
-    if (!success || pa_stream_get_latency(stream, &remaining, &negative) < 0 || negative) remaining = 0;
+    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    if (timing) {
+        remaining = timing->sink_usec;
+        if (timing->write_index > timing->read_index) {
+            remaining += pa_bytes_to_usec(static_cast<std::uint64_t>(timing->write_index - timing->read_index),
+                                          &sampleSpec);
+        }
+    }
     backend->heardTimer_ =
         pa_context_rttime_new(backend->context_, pa_rtclock_now() + remaining, &onHeard, self);
 }

@@ -1,0 +1,260 @@
+// NativeAudio on libpulse against a private PulseAudio daemon: what the sink's monitor records
+// is what was played, play() returns once it has been heard, stop() silences at once, and
+// server-side changes reach the application.
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <optional>
+
+#include "EarTrainingCore/MusicDSP.hpp"
+#include "EventLoop.hpp"
+#include "MonitorRecorder.hpp"
+#include "PrivatePulseServer.hpp"
+#include "audio/NativeAudio.hpp"
+
+namespace harkwell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::MonitorRecorder;
+using testing::PrivatePulseServer;
+using testing::runUntil;
+using Clock = std::chrono::steady_clock;
+using Kind = PlaybackOutcome::Kind;
+
+constexpr int rate = ear::MusicDSP::outputSampleRate;
+constexpr float silenceThreshold = 1e-4f;
+
+std::chrono::microseconds durationOf(std::size_t samples) {
+    return std::chrono::microseconds(static_cast<std::int64_t>(samples) * 1'000'000 / rate);
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+ear::SampleBuffer sine(double seconds, double frequency = 440.0, float amplitude = 0.5f) {
+    ear::SampleBuffer buffer(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
+    }
+    return buffer;
+}
+
+// The target of a C major triad, rendered the way a round renders it.
+ear::SampleBuffer triadSegment() {
+    ear::Question question;
+    question.id = "audio-test-triad";
+    question.category = ear::TrainingCategory::triad;
+    question.reference = std::vector<std::int64_t>{60};
+    question.notes = std::vector<std::int64_t>{60, 64, 67};
+    return ear::MusicDSP::render(question, false, rate);
+}
+
+// One play() call as the session driver makes it, observed from the outside.
+struct Playback {
+    std::optional<PlaybackOutcome> outcome;
+    Clock::time_point calledAt;
+    Clock::time_point settledAt;
+    Clock::duration elapsed() const { return settledAt - calledAt; }
+};
+
+class AudioOutputEndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        try {
+            server = new PrivatePulseServer();
+            server->start();
+            setenv("PULSE_SERVER", server->serverString().c_str(), 1);
+        } catch (const std::exception& error) {
+            serverError = error.what();
+        }
+    }
+
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(serverError.empty()) << "the private sound server did not start: " << serverError;
+        if (!server->running()) server->start();
+        audio = std::make_unique<NativeAudio>(makePulseAudioBackend());
+        // What the application model does with the notification: stop the round, pause the output.
+        QObject::connect(audio.get(), &NativeAudio::configurationChanged, [this] {
+            ++configurationChanges;
+            audio->suspend();
+        });
+    }
+
+    void TearDown() override {
+        if (audio) audio->stop();
+        testing::runPostedEvents();
+        audio.reset();
+        testing::runPostedEvents();
+    }
+
+    // Starts play() and returns the record its outcome will land in.
+    std::shared_ptr<Playback> play(ear::SampleBuffer samples, CancellationToken task = {}) {
+        auto playback = std::make_shared<Playback>();
+        playback->calledAt = Clock::now();
+        audio->play(std::move(samples), task, [playback](PlaybackOutcome outcome) {
+            playback->settledAt = Clock::now();
+            playback->outcome = std::move(outcome);
+        });
+        return playback;
+    }
+
+    static bool settle(const Playback& playback, std::chrono::milliseconds timeout = 5s) {
+        return runUntil([&] { return playback.outcome.has_value(); }, timeout);
+    }
+
+    // An idle null sink's monitor stays silent for a while: play a little silence until it flows.
+    void startRecording() {
+        recorder = std::make_unique<MonitorRecorder>(server->serverString(), PrivatePulseServer::sinkName);
+        auto wake = play(ear::SampleBuffer(rate / 5, 0.0f));
+        ASSERT_TRUE(settle(*wake)) << "waking the monitor never finished";
+        ASSERT_TRUE(runUntil([&] { return recorder->sampleCount() > 0; }, 5s)) << "the monitor records nothing";
+    }
+
+    void waitFor(std::chrono::milliseconds span) {
+        const auto until = Clock::now() + span;
+        runUntil([&] { return Clock::now() >= until; }, span + 1s);
+    }
+
+    static inline PrivatePulseServer* server = nullptr;
+    static inline std::string serverError;
+    std::unique_ptr<NativeAudio> audio;
+    std::unique_ptr<MonitorRecorder> recorder;
+    int configurationChanges = 0;
+};
+
+TEST_F(AudioOutputEndToEndTest, RenderedSegmentIsHeardIntactAndPlayReturnsWhenItHasBeenHeard) {
+    const auto segment = triadSegment();
+    ASSERT_FALSE(segment.empty());
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    const std::size_t recordedBefore = recorder->sampleCount();
+
+    auto playback = play(segment);
+    ASSERT_TRUE(settle(*playback));
+    ASSERT_EQ(playback->outcome->kind, Kind::playedBack) << playback->outcome->message;
+    waitFor(300ms);  // the tail of the recording: nothing more must sound
+    recorder->stop();
+
+    auto recording = recorder->samples();
+    recording.erase(recording.begin(), recording.begin() + static_cast<std::ptrdiff_t>(recordedBefore));
+    const auto [recordedFirst, recordedEnd] = testing::soundingRange(recording, silenceThreshold);
+    const auto [segmentFirst, segmentEnd] = testing::soundingRange(segment, silenceThreshold);
+    ASSERT_GT(recordedEnd, recordedFirst) << "nothing was heard";
+    const auto recordedLength = static_cast<long>(recordedEnd - recordedFirst);
+    const auto segmentLength = static_cast<long>(segmentEnd - segmentFirst);
+    EXPECT_LE(std::labs(recordedLength - segmentLength), rate / 100)
+        << "heard " << recordedLength << " samples of " << segmentLength;
+
+    const std::size_t expected = recordedFirst >= segmentFirst ? recordedFirst - segmentFirst : 0;
+    const std::size_t offset =
+        testing::bestOffset(recording, segment, expected >= 64 ? expected - 64 : 0, expected + 64);
+    EXPECT_GT(testing::correlationAt(recording, offset, segment), 0.999);
+
+    const auto duration = durationOf(segment.size());
+    const auto heardEnd = recorder->arrivalOf(recordedBefore + recordedEnd - 1);
+    std::printf("[ timing   ] segment %.1f ms; play returned after %.1f ms; end of sound reached the recorder "
+                "%.1f ms before play returned\n",
+                ms(duration), ms(playback->elapsed()), ms(playback->settledAt - heardEnd));
+    EXPECT_GE(playback->elapsed(), duration);
+    EXPECT_LE(playback->elapsed(), duration + 150ms);
+}
+
+TEST_F(AudioOutputEndToEndTest, StopInTheMiddleSilencesAtOnceAndCancelsTheWaiter) {
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    const std::size_t recordedBefore = recorder->sampleCount();
+    auto playback = play(sine(2.0));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto samples = recorder->samples();
+            samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(recordedBefore));
+            return testing::soundingRange(samples, silenceThreshold).second > 0;
+        },
+        2s))
+        << "the tone never started";
+    waitFor(300ms);
+    const auto stoppedAt = Clock::now();
+    audio->stop();
+    ASSERT_TRUE(settle(*playback, 1s));
+    EXPECT_EQ(playback->outcome->kind, Kind::cancelled);
+    waitFor(300ms);
+    recorder->stop();
+
+    auto recording = recorder->samples();
+    recording.erase(recording.begin(), recording.begin() + static_cast<std::ptrdiff_t>(recordedBefore));
+    const auto [first, end] = testing::soundingRange(recording, silenceThreshold);
+    ASSERT_GT(end, first);
+    EXPECT_LT(end - first, std::size_t(rate)) << "the tone went on after stop()";
+    const auto lastSoundArrived = recorder->arrivalOf(recordedBefore + end - 1);
+    std::printf("[ timing   ] the last sound reached the recorder %.1f ms after stop()\n", ms(lastSoundArrived - stoppedAt));
+    EXPECT_LE(lastSoundArrived - stoppedAt, 30ms);
+}
+
+TEST_F(AudioOutputEndToEndTest, AnotherDefaultSinkIsAConfigurationChangeThatReleasesThePlay) {
+    std::string output;
+    ASSERT_EQ(server->pactl({"load-module", "module-null-sink", "sink_name=harkwell_other", "format=float32le",
+                             "channels=1", "rate=44100"},
+                            &output),
+              0)
+        << output;
+    const std::string module = output.substr(0, output.find_first_of("\r\n"));
+    auto playback = play(sine(2.0));
+    waitFor(200ms);
+    ASSERT_FALSE(playback->outcome.has_value());
+
+    ASSERT_EQ(server->pactl({"set-default-sink", "harkwell_other"}, &output), 0) << output;
+    EXPECT_TRUE(runUntil([&] { return configurationChanges > 0; }, 2s)) << "no configuration change";
+    EXPECT_TRUE(settle(*playback, 1s)) << "the waiting play was left hanging";
+    if (playback->outcome) {
+        EXPECT_EQ(playback->outcome->kind, Kind::cancelled);
+    }
+
+    EXPECT_EQ(server->pactl({"set-default-sink", PrivatePulseServer::sinkName}), 0);
+    EXPECT_EQ(server->pactl({"unload-module", module}), 0);
+}
+
+TEST_F(AudioOutputEndToEndTest, ServerLossIsAConfigurationChangeAndTheNextPlayAfterItsReturnWorks) {
+    auto playback = play(sine(2.0));
+    waitFor(200ms);
+    ASSERT_FALSE(playback->outcome.has_value());
+
+    server->kill();
+    EXPECT_TRUE(runUntil([&] { return configurationChanges > 0; }, 2s)) << "no configuration change";
+    EXPECT_TRUE(settle(*playback, 1s)) << "the waiting play was left hanging";
+    if (playback->outcome) {
+        EXPECT_EQ(playback->outcome->kind, Kind::cancelled);
+    }
+
+    // Without a server, start() answers with an error quickly instead of freezing the window.
+    const auto startedAt = Clock::now();
+    const auto error = audio->start();
+    EXPECT_TRUE(error.has_value());
+    EXPECT_LT(Clock::now() - startedAt, 1s);
+    auto refused = play(sine(0.1));
+    ASSERT_TRUE(settle(*refused, 2s));
+    EXPECT_EQ(refused->outcome->kind, Kind::engineError);
+    EXPECT_FALSE(refused->outcome->message.empty());
+
+    server->start();
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    const auto segment = sine(0.3, 660.0);
+    auto next = play(segment);
+    ASSERT_TRUE(settle(*next));
+    ASSERT_EQ(next->outcome->kind, Kind::playedBack) << next->outcome->message;
+    EXPECT_GE(next->elapsed(), durationOf(segment.size()));
+    waitFor(100ms);
+    recorder->stop();
+    const auto [first, end] = testing::soundingRange(recorder->samples(), silenceThreshold);
+    EXPECT_NEAR(double(end - first), double(segment.size()), rate / 100.0);
+}
+
+}  // namespace
+}  // namespace harkwell
