@@ -133,6 +133,7 @@ std::optional<std::string> PulseAudioBackend::connect() {
     stream_ = pa_stream_new(context_, "Harkwell", &sampleSpec, &map);
     if (!stream_) return finish(errorText(context_));
     pa_stream_set_state_callback(stream_, &onStreamState, this);
+    pa_stream_set_moved_callback(stream_, &onStreamMoved, this);
 
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -151,6 +152,8 @@ std::optional<std::string> PulseAudioBackend::connect() {
     if (!streamSettled) return finish("PulseAudio: the sound server did not open the output in time");
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return finish(errorText(context_));
 
+    sinkInUse_ = pa_stream_get_device_index(stream_);
+    formerSink_ = PA_INVALID_INDEX;
     live_ = true;
     return finish(std::nullopt);
 }
@@ -167,6 +170,7 @@ bool PulseAudioBackend::waitUntil(const std::function<bool()>& done) {
 void PulseAudioBackend::disconnect() {
     if (stream_) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_moved_callback(stream_, nullptr, nullptr);
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
         stream_ = nullptr;
@@ -255,13 +259,17 @@ void PulseAudioBackend::onStreamState(pa_stream* stream, void* self) {
     pa_threaded_mainloop_signal(backend->loop_, 0);
 }
 
+void PulseAudioBackend::onStreamMoved(pa_stream* stream, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    backend->formerSink_ = std::exchange(backend->sinkInUse_, pa_stream_get_device_index(stream));
+}
+
 void PulseAudioBackend::onEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
-        if (backend->stream_ && pa_stream_get_state(backend->stream_) == PA_STREAM_READY &&
-            pa_stream_get_device_index(backend->stream_) == index) {
+        if (backend->live_ && (index == backend->sinkInUse_ || index == backend->formerSink_)) {
             backend->dropPlayback();
             backend->reportConfigurationChange();
         }

@@ -45,6 +45,7 @@ private:
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
+    static void onStreamMoved(pa_stream* stream, void* self);
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
     static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
@@ -58,6 +59,10 @@ private:
     std::function<void()> configurationChanged_;
     std::optional<std::string> defaultSink_;
     bool connectTimedOut_ = false;
+    // The sink we play on, and the one we were on before the server last moved us: when a sink
+    // goes away the server moves its streams first and announces the removal after.
+    std::uint32_t sinkInUse_ = PA_INVALID_INDEX;
+    std::uint32_t formerSink_ = PA_INVALID_INDEX;
     bool live_ = false;  // connected; a failure from now on is the application's to hear of
 
     // The buffer being played; its reports are cancelled when it is dropped.

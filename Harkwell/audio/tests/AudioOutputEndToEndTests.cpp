@@ -198,6 +198,65 @@ TEST_F(AudioOutputEndToEndTest, StopInTheMiddleSilencesAtOnceAndCancelsTheWaiter
     EXPECT_LE(lastSoundArrived - stoppedAt, 30ms);
 }
 
+TEST_F(AudioOutputEndToEndTest, PlayThatSupersedesAnotherIsHeardAndReturnsOnItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    const std::size_t recordedBefore = recorder->sampleCount();
+    auto first = play(sine(2.0, 440.0));
+    waitFor(200ms);
+    const auto second = sine(0.5, 660.0);
+    auto next = play(second);
+    ASSERT_TRUE(settle(*first, 1s));
+    EXPECT_EQ(first->outcome->kind, Kind::cancelled);
+    ASSERT_TRUE(settle(*next, 3s)) << "the second play never returned";
+    ASSERT_EQ(next->outcome->kind, Kind::playedBack) << next->outcome->message;
+    EXPECT_GE(next->elapsed(), durationOf(second.size()));
+    EXPECT_LE(next->elapsed(), durationOf(second.size()) + 150ms);
+    waitFor(100ms);
+    recorder->stop();
+
+    // The recording ends with the whole second tone, right after the cut first one.
+    auto recording = recorder->samples();
+    recording.erase(recording.begin(), recording.begin() + static_cast<std::ptrdiff_t>(recordedBefore));
+    const auto end = testing::soundingRange(recording, silenceThreshold).second;
+    ASSERT_GT(end, second.size());
+    const std::size_t expected = end - second.size();
+    const std::size_t offset = testing::bestOffset(recording, second, expected - 64, expected + 64);
+    EXPECT_GT(testing::correlationAt(recording, offset, second), 0.999);
+}
+
+TEST_F(AudioOutputEndToEndTest, PlayAfterSuspendIsHeard) {
+    auto first = play(sine(2.0));
+    waitFor(200ms);
+    audio->suspend();
+    ASSERT_TRUE(settle(*first, 1s));
+    EXPECT_EQ(first->outcome->kind, Kind::cancelled);
+
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    const auto segment = sine(0.4, 550.0);
+    auto next = play(segment);
+    ASSERT_TRUE(settle(*next, 3s));
+    ASSERT_EQ(next->outcome->kind, Kind::playedBack) << next->outcome->message;
+    EXPECT_GE(next->elapsed(), durationOf(segment.size()));
+    EXPECT_LE(next->elapsed(), durationOf(segment.size()) + 150ms);
+}
+
+TEST_F(AudioOutputEndToEndTest, StartGivesUpOnAServerThatDoesNotAnswer) {
+    struct Thaw {
+        ~Thaw() { server->freeze(false); }
+    } thaw;
+    server->freeze(true);
+    const auto startedAt = Clock::now();
+    const auto error = audio->start();
+    const auto waited = Clock::now() - startedAt;
+    server->freeze(false);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_LT(waited, 1s) << "start() waited " << ms(waited) << " ms";
+
+    // Once the server answers again, the same output connects.
+    const auto retry = audio->start();
+    EXPECT_FALSE(retry.has_value()) << *retry;
+}
+
 TEST_F(AudioOutputEndToEndTest, AnotherDefaultSinkIsAConfigurationChangeThatReleasesThePlay) {
     std::string output;
     ASSERT_EQ(server->pactl({"load-module", "module-null-sink", "sink_name=harkwell_other", "format=float32le",
@@ -219,6 +278,24 @@ TEST_F(AudioOutputEndToEndTest, AnotherDefaultSinkIsAConfigurationChangeThatRele
 
     EXPECT_EQ(server->pactl({"set-default-sink", PrivatePulseServer::sinkName}), 0);
     EXPECT_EQ(server->pactl({"unload-module", module}), 0);
+}
+
+TEST_F(AudioOutputEndToEndTest, RemovalOfTheSinkInUseIsAConfigurationChange) {
+    std::string output;
+    ASSERT_EQ(server->pactl({"load-module", "module-null-sink", "sink_name=harkwell_spare"}, &output), 0) << output;
+    const std::string module = output.substr(0, output.find_first_of("\r\n"));
+    auto playback = play(sine(2.0));
+    waitFor(100ms);
+    // Move our stream to the spare sink; the default sink stays as it was.
+    ASSERT_EQ(server->pactl({"list", "short", "sink-inputs"}, &output), 0) << output;
+    const std::string input = output.substr(0, output.find('\t'));
+    ASSERT_EQ(server->pactl({"move-sink-input", input, "harkwell_spare"}, &output), 0) << output;
+    waitFor(100ms);
+    EXPECT_EQ(configurationChanges, 0) << "a move alone is no configuration change";
+
+    ASSERT_EQ(server->pactl({"unload-module", module}, &output), 0) << output;
+    EXPECT_TRUE(runUntil([&] { return configurationChanges > 0; }, 2s)) << "no configuration change";
+    EXPECT_TRUE(settle(*playback, 1s)) << "the waiting play was left hanging";
 }
 
 TEST_F(AudioOutputEndToEndTest, ServerLossIsAConfigurationChangeAndTheNextPlayAfterItsReturnWorks) {

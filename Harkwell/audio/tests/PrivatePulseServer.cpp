@@ -128,9 +128,13 @@ void PrivatePulseServer::start() {
 
 void PrivatePulseServer::kill() {
     if (!running()) return;
-    ::kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);  // works on a frozen daemon too
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+void PrivatePulseServer::freeze(bool frozen) {
+    if (running()) ::kill(pid_, frozen ? SIGSTOP : SIGCONT);
 }
 
 int PrivatePulseServer::pactl(const std::vector<std::string>& arguments, std::string* output) const {

@@ -26,6 +26,8 @@ public:
     // Kills the daemon (SIGKILL: the server just goes away) and reaps it.
     void kill();
     bool running() const { return pid_ > 0; }
+    // Stops (SIGSTOP) or resumes (SIGCONT) the daemon: a server that accepts but never answers.
+    void freeze(bool frozen);
 
     // "unix:<socket>", the value of PULSE_SERVER for every client of this daemon.
     std::string serverString() const;
