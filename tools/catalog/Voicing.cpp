@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
-
+#include <utility>
 
 namespace catalog {
 
