@@ -1,0 +1,220 @@
+// The model's navigation, the chosen exercise and what the configuration screen reads.
+#include <QSignalSpy>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "ModelTestSupport.hpp"
+
+using namespace harkwell;
+using namespace harkwell::testsupport;
+
+class AppModelNavigationTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTestSettings("AppModelNavigationTests"); }
+
+    void startsOnHomeWithTheInitialChoices() {
+        Harness h;
+        QCOMPARE(h.model->screen(), QStringLiteral("home"));
+        QCOMPARE(h.model->category(), QStringLiteral("triad"));
+        QCOMPARE(h.model->filterID(), QStringLiteral("mixed"));
+        QCOMPARE(h.model->mode(), QStringLiteral("normal"));
+        QCOMPARE(h.model->now(), 0.0);
+        QVERIFY(h.model->hasCatalog());
+        QVERIFY(h.model->loadingError().isEmpty());
+        QCOMPARE(h.phase(), QStringLiteral("home"));
+        QCOMPARE(h.flow().answerSeconds(), 10.0);
+        QCOMPARE(h.flow().revealSeconds(), 8.0);
+        QVERIFY(!h.model->lastHeard());
+        // The output is created but not started.
+        QVERIFY(h.audio->calls().empty());
+
+        const auto categories = h.model->categories();
+        QCOMPARE(categories.size(), 3);
+        const auto triad = categories.at(1).toMap();
+        QCOMPARE(triad.value("id").toString(), QStringLiteral("triad"));
+        QCOMPARE(triad.value("title").toString(), QStringLiteral("三和弦听辨"));
+        QCOMPARE(triad.value("description").toString(), QStringLiteral("感受明亮、柔和、紧张与悬念。"));
+        QCOMPARE(triad.value("meta").toString(), QStringLiteral("大三 / 小三 / 增三 / 减三"));
+        QCOMPARE(triad.value("number").toString(), QStringLiteral("02"));
+    }
+
+    void unreadableBankLeavesNoTraining_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("missing resource") << 0;
+        QTest::newRow("undecodable") << 1;
+        QTest::newRow("unreadable") << 2;
+    }
+    void unreadableBankLeavesNoTraining() {
+        QFETCH(int, kind);
+        Harness h([kind]() -> ear::Catalog {
+            if (kind == 0) throw ear::CatalogException(ear::CatalogError::missingResource, "catalog.json");
+            if (kind == 1) throw ear::CatalogDecodingError("banks.triad[0]", "bad");
+            throw ear::CatalogReadError("io");
+        });
+        QCOMPARE(h.model->loadingError(), QString::fromUtf8(loadingErrorText));
+        QVERIFY(!h.model->hasCatalog());
+        QVERIFY(h.model->categories().isEmpty());
+        QVERIFY(h.model->contentFilters().isEmpty());
+        QVERIFY(h.model->filteredQuestions().empty());
+        QCOMPARE(h.model->distinctQuestionCount(), 0);
+        QCOMPARE(h.model->roundTitle(), QStringLiteral("闻澜"));
+        // A round from the empty pool ends at once.
+        h.model->chooseCategory(QStringLiteral("triad"));
+        h.model->startRound();
+        QCOMPARE(h.phase(), QStringLiteral("ended"));
+    }
+
+    void openCategory_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("category");
+        QTest::newRow("frequency card") << "frequency" << "frequencyModes" << "single";
+        QTest::newRow("eq") << "eq" << "configuration" << "eq";
+        QTest::newRow("triad") << "triad" << "configuration" << "triad";
+        QTest::newRow("progression") << "progression" << "configuration" << "progression";
+        QTest::newRow("unknown id") << "bogus" << "home" << "single";
+        QTest::newRow("empty id") << "" << "home" << "single";
+    }
+    void openCategory() {
+        QFETCH(QString, id);
+        QFETCH(QString, screen);
+        QFETCH(QString, category);
+        Harness h;
+        // Start from a category that none of the rows picks, so a change is visible.
+        h.model->chooseCategory(QStringLiteral("single"));
+        h.model->goHome();
+        h.model->openCategory(id);
+        QCOMPARE(h.model->screen(), screen);
+        QCOMPARE(h.model->category(), category);
+    }
+
+    void choosingACategoryAlwaysResetsTheFilter() {
+        Harness h;
+        h.model->chooseCategory(QStringLiteral("triad"));
+        h.model->setFilterID(QStringLiteral("one"));
+        QCOMPARE(h.model->distinctQuestionCount(), 1);
+        QSignalSpy filterChanged(h.model.get(), &AppModel::filterIDChanged);
+        QSignalSpy poolChanged(h.model.get(), &AppModel::poolChanged);
+        h.model->goHome();
+        h.model->chooseCategory(QStringLiteral("triad"));
+        QCOMPARE(h.model->filterID(), QStringLiteral("mixed"));
+        QCOMPARE(h.model->screen(), QStringLiteral("configuration"));
+        QCOMPARE(filterChanged.count(), 1);
+        QVERIFY(poolChanged.count() >= 1);
+        QCOMPARE(h.model->distinctQuestionCount(), 3);
+        // An unknown raw value changes nothing.
+        h.model->setFilterID(QStringLiteral("one"));
+        h.model->chooseCategory(QStringLiteral("frequencyish"));
+        QCOMPARE(h.model->filterID(), QStringLiteral("one"));
+    }
+
+    void roundTitle_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("triad") << "triad" << "三和弦听辨";
+        QTest::newRow("frequency") << "frequency" << "频率 / EQ · 频率识别";
+        QTest::newRow("eq shares the frequency entry") << "eq" << "频率 / EQ · EQ 频段识别";
+        QTest::newRow("no entry") << "seventh" << "闻澜";
+    }
+    void roundTitle() {
+        QFETCH(QString, category);
+        QFETCH(QString, title);
+        Harness h;
+        h.model->chooseCategory(category);
+        QCOMPARE(h.model->roundTitle(), title);
+    }
+
+    void contentFiltersAndPool() {
+        Harness h;
+        h.model->chooseCategory(QStringLiteral("triad"));
+        const auto filters = h.model->contentFilters();
+        QCOMPARE(filters.size(), 2);
+        QCOMPARE(filters.at(0).toMap().value("id").toString(), QStringLiteral("mixed"));
+        QCOMPARE(filters.at(0).toMap().value("label").toString(), QStringLiteral("随机混合"));
+        QCOMPARE(filters.at(0).toMap().value("count").toLongLong(), 3);
+        QCOMPARE(filters.at(1).toMap().value("id").toString(), QStringLiteral("one"));
+        QCOMPARE(h.model->distinctQuestionCount(), 3);
+        h.model->setFilterID(QStringLiteral("none-such"));
+        QCOMPARE(h.model->distinctQuestionCount(), 0);
+        h.model->chooseCategory(QStringLiteral("seventh"));
+        QVERIFY(h.model->contentFilters().isEmpty());
+    }
+
+    void modeAcceptsOnlyItsTwoValues() {
+        Harness h;
+        QSignalSpy changed(h.model.get(), &AppModel::modeChanged);
+        h.model->setMode(QStringLiteral("training"));
+        h.model->setMode(QStringLiteral("Training"));
+        h.model->setMode(QString());
+        QCOMPARE(h.model->mode(), QStringLiteral("training"));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void roundHasAtMostTheDistinctQuestionsOfThePool() {
+        Harness h;
+        h.model->chooseCategory(QStringLiteral("triad"));
+        h.model->startRound();
+        QCOMPARE(h.model->screen(), QStringLiteral("session"));
+        QCOMPARE(h.flow().questionCount(), 3);
+        QStringList ids;
+        for (const auto& question : h.flow().questions()) ids << question.toMap().value("id").toString();
+        ids.sort();
+        QCOMPARE(ids, (QStringList{"t1", "t2", "t3"}));
+    }
+
+    void goHomeKeepsTheChoices() {
+        Harness h;
+        h.model->chooseCategory(QStringLiteral("triad"));
+        h.model->setFilterID(QStringLiteral("one"));
+        h.model->setMode(QStringLiteral("training"));
+        h.model->startRound();
+        h.model->goHome();
+        QCOMPARE(h.model->screen(), QStringLiteral("home"));
+        QCOMPARE(h.phase(), QStringLiteral("home"));
+        QCOMPARE(h.model->category(), QStringLiteral("triad"));
+        QCOMPARE(h.model->filterID(), QStringLiteral("one"));
+        QCOMPARE(h.model->mode(), QStringLiteral("training"));
+        QVERIFY(h.audio->isPaused());
+    }
+
+    void flowAnnouncesEachChangeOnce() {
+        Harness h;
+        QSignalSpy changed(h.model->flow(), &FlowState::changed);
+        h.model->chooseCategory(QStringLiteral("triad"));
+        QCOMPARE(changed.count(), 0);
+        h.model->startRound();  // start, then the granted playback
+        QCOMPARE(changed.count(), 2);
+        h.model->startRound();  // refused while the round runs
+        QCOMPARE(changed.count(), 2);
+        h.flow().setRevealSeconds(-1);  // not a duration: ignored
+        QCOMPARE(h.flow().revealSeconds(), 8.0);
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void currentQuestionAsTheViewsReadIt() {
+        Harness h;
+        QVERIFY(h.flow().currentQuestion().isNull());
+        h.model->chooseCategory(QStringLiteral("triad"));
+        h.model->setFilterID(QStringLiteral("one"));
+        h.model->startRound();
+        const auto question = h.flow().currentQuestion().toMap();
+        QCOMPARE(question.value("id").toString(), QStringLiteral("t2"));
+        QCOMPARE(question.value("category").toString(), QStringLiteral("triad"));
+        QCOMPARE(question.value("answer").toString(), QStringLiteral("minor"));
+        QCOMPARE(question.value("hint").toString(), QStringLiteral("先听根音，再听完整和弦"));
+        QCOMPARE(question.value("referenceDisplay").toString(), QStringLiteral("根音 C"));
+        QCOMPARE(question.value("answerDisplay").toString(), QStringLiteral("C 大三和弦"));
+        const auto options = question.value("options").toList();
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options.at(1).toMap().value("id").toString(), QStringLiteral("minor"));
+        QCOMPARE(options.at(1).toMap().value("label").toString(), QStringLiteral("小三和弦"));
+        QCOMPARE(h.flow().statusTitle(), QStringLiteral("聆听后选择答案"));
+        QCOMPARE(h.flow().displayText(), QStringLiteral("？"));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppModelNavigationTests)
+#include "AppModelNavigationTests.moc"

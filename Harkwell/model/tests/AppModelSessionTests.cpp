@@ -1,0 +1,552 @@
+// Whole rounds driven through the model alone: fake audio, scripted renders, short deadlines.
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include "ModelTestSupport.hpp"
+
+using namespace harkwell;
+using namespace harkwell::testsupport;
+using Call = harkwell::testing::FakeAudioBackend::Call;
+
+namespace {
+
+const QString failedText = QString::fromUtf8(playbackFailedText);
+const QString pausedText = QString::fromUtf8(playbackPausedText);
+
+}  // namespace
+
+class AppModelSessionTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTestSettings("AppModelSessionTests"); }
+
+    void modes_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("normal") << QStringLiteral("normal");
+        QTest::newRow("training") << QStringLiteral("training");
+    }
+
+    // ---- First playback ----
+
+    void firstPlaybackRendersAndPlaysReferenceThenTarget_data() { modes_data(); }
+    void firstPlaybackRendersAndPlaysReferenceThenTarget() {
+        QFETCH(QString, mode);
+        Harness h;
+        h.startRound(mode);
+        QCOMPARE(h.model->screen(), QStringLiteral("session"));
+        QCOMPARE(h.flow().mode(), mode);
+        QCOMPARE(h.flow().questionCount(), 3);
+        QCOMPARE(h.phase(), QStringLiteral("preparing"));
+
+        QVERIFY(h.waitForBuffer(1));
+        QVERIFY(h.playingLevel(referenceLevel));
+        QCOMPARE(h.phase(), QStringLiteral("reference"));
+        QVERIFY(h.flow().playingReference());
+        QVERIFY(!h.model->lastHeard());
+
+        // While the target renders, nothing sounds and the round still shows the reference.
+        h.renders->holdTargets();
+        QVERIFY(h.audio->completeCurrent());
+        QTRY_VERIFY(h.renders->targetHeld());
+        QCOMPARE(h.phase(), QStringLiteral("reference"));
+        QVERIFY(h.flow().playingReference());
+        h.renders->release();
+
+        QVERIFY(h.waitForBuffer(2));
+        QVERIFY(h.playingLevel(targetLevel));
+        QCOMPARE(h.phase(), QStringLiteral("playing"));
+        QVERIFY(!h.flow().playingReference());
+        const ear::Question* current = h.flow().state().currentQuestion();
+        QVERIFY(current);
+        QVERIFY(h.model->lastHeard() == ear::AudibleIdentity(*current));
+
+        // The render calls: the first question's reference, then its target, nothing in advance.
+        const auto calls = h.renders->calls();
+        QCOMPARE(calls.size(), std::size_t{2});
+        QCOMPARE(calls[0].questionID, current->id);
+        QVERIFY(calls[0].reference);
+        QCOMPARE(calls[1].questionID, current->id);
+        QVERIFY(!calls[1].reference);
+
+        QVERIFY(h.audio->completeCurrent());
+        QTRY_COMPARE(h.phase(), QStringLiteral("answering"));
+        QVERIFY(h.model->now() > 0);
+        if (mode == QLatin1String("normal")) {
+            QVERIFY(h.flow().hasDeadline());
+            QCOMPARE(h.flow().deadline(), h.model->now() + 10.0);
+            QCOMPARE(h.flow().secondsLeft(h.model->now()), 10);
+            // The ticker keeps the clock reading fresh.
+            const double heardAt = h.model->now();
+            QTRY_VERIFY(h.model->now() > heardAt);
+        } else {
+            QVERIFY(!h.flow().hasDeadline());
+            // No ticker in practice rounds: the clock reading stays where the playback left it.
+            const double heardAt = h.model->now();
+            QTest::qWait(350);
+            QCOMPARE(h.model->now(), heardAt);
+        }
+    }
+
+    void playCurrentWhileSoundingDoesNotRestart() {
+        Harness h;
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.waitForBuffer(1));
+        const auto generation = h.flow().generation();
+        h.model->playCurrent();
+        h.model->play(QStringLiteral("review"));
+        h.model->play(QStringLiteral("practice"));
+        QCOMPARE(h.flow().generation(), generation);
+        QCOMPARE(h.phase(), QStringLiteral("reference"));
+        QVERIFY(h.audio->isPlaying());
+        QCOMPARE(h.audio->count(Call::schedule), 1);
+    }
+
+    // ---- Answers ----
+
+    void answerInTime_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("chooseCorrect");
+        QTest::newRow("normal, correct") << QStringLiteral("normal") << true;
+        QTest::newRow("normal, wrong") << QStringLiteral("normal") << false;
+        QTest::newRow("training, correct") << QStringLiteral("training") << true;
+        QTest::newRow("training, wrong") << QStringLiteral("training") << false;
+    }
+    void answerInTime() {
+        QFETCH(QString, mode);
+        QFETCH(bool, chooseCorrect);
+        Harness h;
+        h.startRound(mode);
+        QVERIFY(h.hearBothParts());
+        QCOMPARE(h.phase(), QStringLiteral("answering"));
+
+        // An id that is not an option is refused.
+        const auto generation = h.flow().generation();
+        h.model->answer(QStringLiteral("no-such-option"));
+        QCOMPARE(h.phase(), QStringLiteral("answering"));
+        QCOMPARE(h.flow().generation(), generation);
+
+        const QString choice = chooseCorrect ? h.correctAnswer() : h.wrongAnswer();
+        const int stopsBefore = h.audio->count(Call::stopPlayer);
+        h.model->answer(choice);
+        QCOMPARE(h.phase(), QStringLiteral("revealed"));
+        QVERIFY(h.flow().hasResult());
+        QCOMPARE(h.flow().resultSelected(), choice);
+        QCOMPARE(h.flow().resultCorrect(), chooseCorrect);
+        QVERIFY(!h.flow().hasDeadline());
+        QVERIFY(h.audio->count(Call::stopPlayer) > stopsBefore);
+        if (mode == QLatin1String("normal")) {
+            QVERIFY(h.flow().hasRevealDeadline());
+            QCOMPARE(h.flow().revealDeadline(), h.model->now() + 8.0);
+        } else {
+            QVERIFY(!h.flow().hasRevealDeadline());
+        }
+
+        // A second answer is refused.
+        h.model->answer(h.correctAnswer());
+        QCOMPARE(h.flow().resultSelected(), choice);
+    }
+
+    void timeOutRevealsWithoutSelection() {
+        Harness h;
+        h.flow().setAnswerSeconds(0.2);
+        h.flow().setRevealSeconds(30);
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.hearBothParts());
+        const double deadline = h.flow().deadline();
+        QTRY_COMPARE(h.phase(), QStringLiteral("revealed"));
+        QVERIFY(h.flow().hasResult());
+        QVERIFY(h.flow().resultSelected().isEmpty());
+        QVERIFY(!h.flow().resultCorrect());
+        // The reveal pause starts when the ticker noticed the time-out.
+        QVERIFY(h.model->now() >= deadline);
+        QCOMPARE(h.flow().revealDeadline(), h.model->now() + 30.0);
+        QCOMPARE(h.flow().secondsLeft(h.model->now()), 0);
+    }
+
+    void correctAnswerAfterDeadlineCountsAsTimeOut() {
+        Harness h;
+        h.flow().setAnswerSeconds(0.15);
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.hearBothParts());
+        // The deadline passes while the event loop is busy, so the ticker cannot notice first.
+        QThread::msleep(300);
+        h.model->answer(h.correctAnswer());
+        QCOMPARE(h.phase(), QStringLiteral("revealed"));
+        QVERIFY(h.flow().resultSelected().isEmpty());
+        QVERIFY(!h.flow().resultCorrect());
+    }
+
+    // ---- Reveal pause and advancing ----
+
+    void revealPauseAdvancesByItself() {
+        Harness h;
+        h.flow().setRevealSeconds(0.2);
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.hearBothParts());
+        const QString first = h.flow().currentQuestion().toMap().value(QStringLiteral("id")).toString();
+        h.model->answer(h.correctAnswer());
+        QTRY_COMPARE(h.flow().index(), 1);
+        QVERIFY(!h.flow().hasResult());
+        // The next question plays at once, from its reference.
+        QVERIFY(h.waitForBuffer(3));
+        QVERIFY(h.playingLevel(referenceLevel));
+        QCOMPARE(h.phase(), QStringLiteral("reference"));
+        const QString second = h.flow().currentQuestion().toMap().value(QStringLiteral("id")).toString();
+        QVERIFY(second != first);
+        QCOMPARE(h.renders->calls().back().questionID, second.toStdString());
+    }
+
+    void lastRevealPauseEndsTheRound() {
+        Harness h;
+        h.flow().setRevealSeconds(0.2);
+        h.startRound(QStringLiteral("normal"), QStringLiteral("triad"), QStringLiteral("one"));
+        QCOMPARE(h.flow().questionCount(), 1);
+        QVERIFY(h.hearBothParts());
+        h.model->answer(h.wrongAnswer());
+        QTRY_COMPARE(h.phase(), QStringLiteral("ended"));
+        QCOMPARE(h.flow().index(), 1);
+        QCOMPARE(h.model->screen(), QStringLiteral("session"));
+        QCOMPARE(h.renders->calls().size(), std::size_t{2});
+        // The ticker has ended: the clock reading no longer moves.
+        const double endedAt = h.model->now();
+        QTest::qWait(350);
+        QCOMPARE(h.model->now(), endedAt);
+    }
+
+    void replayDuringRevealRestartsThePause() {
+        Harness h;
+        h.flow().setRevealSeconds(0.6);
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.hearBothParts());
+        h.model->answer(h.correctAnswer());
+        const double firstRevealDeadline = h.flow().revealDeadline();
+
+        h.model->play(QStringLiteral("review"));
+        QCOMPARE(h.phase(), QStringLiteral("preparing"));
+        QVERIFY(!h.flow().hasRevealDeadline());
+        QVERIFY(h.flow().hasResult());
+        // The replay may outlast the old pause; the round must not move on meanwhile.
+        QVERIFY(h.waitForBuffer(3));
+        QCOMPARE(h.phase(), QStringLiteral("replaying"));
+        QTest::qWait(800);
+        QCOMPARE(h.flow().index(), 0);
+        QCOMPARE(h.phase(), QStringLiteral("replaying"));
+        QVERIFY(h.audio->completeCurrent());
+        QVERIFY(h.waitForBuffer(4));
+        QCOMPARE(h.phase(), QStringLiteral("replaying"));
+        QVERIFY(h.audio->completeCurrent());
+        QTRY_COMPARE(h.phase(), QStringLiteral("revealed"));
+        QVERIFY(h.flow().hasRevealDeadline());
+        QCOMPARE(h.flow().revealDeadline(), h.model->now() + 0.6);
+        QVERIFY(h.flow().revealDeadline() > firstRevealDeadline);
+        QCOMPARE(h.flow().resultSelected(), h.correctAnswer());
+
+        // And the fresh pause runs out by itself.
+        QTRY_COMPARE(h.flow().index(), 1);
+    }
+
+    void practiceReplaysBeforeAnswering() {
+        Harness h;
+        h.startRound(QStringLiteral("training"));
+        QVERIFY(h.hearBothParts());
+        QString referencePhase, targetPhase;
+        for (int replay = 0; replay < 2; ++replay) {
+            h.model->play(QStringLiteral("practice"));
+            QCOMPARE(h.phase(), QStringLiteral("preparing"));
+            QVERIFY(h.hearBothParts(&referencePhase, &targetPhase));
+            QCOMPARE(referencePhase, QStringLiteral("practiceReplay"));
+            QCOMPARE(targetPhase, QStringLiteral("practiceReplay"));
+            QCOMPARE(h.phase(), QStringLiteral("answering"));
+            QVERIFY(!h.flow().hasDeadline());
+        }
+        h.model->answer(h.correctAnswer());
+        // Practice replays end with the answer; reviews take over, without any pause.
+        h.model->play(QStringLiteral("practice"));
+        QCOMPARE(h.phase(), QStringLiteral("revealed"));
+        h.model->play(QStringLiteral("review"));
+        QVERIFY(h.hearBothParts(&referencePhase, &targetPhase));
+        QCOMPARE(referencePhase, QStringLiteral("replaying"));
+        QCOMPARE(h.phase(), QStringLiteral("revealed"));
+        QVERIFY(!h.flow().hasRevealDeadline());
+        QTest::qWait(300);
+        QCOMPARE(h.flow().index(), 0);
+
+        // Advancing is by hand.
+        h.model->nextQuestion();
+        QCOMPARE(h.flow().index(), 1);
+        QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
+        QCOMPARE(h.phase(), QStringLiteral("reference"));
+    }
+
+    void practiceReplayIsRefusedInTimedRounds() {
+        Harness h;
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.hearBothParts());
+        const auto generation = h.flow().generation();
+        const double deadline = h.flow().deadline();
+        h.model->play(QStringLiteral("practice"));
+        QCOMPARE(h.phase(), QStringLiteral("answering"));
+        QCOMPARE(h.flow().generation(), generation);
+        QCOMPARE(h.flow().deadline(), deadline);
+        QCOMPARE(h.audio->count(Call::schedule), 2);
+    }
+
+    void nextQuestionOnTheLastQuestionEndsWithoutPlaying_data() { modes_data(); }
+    void nextQuestionOnTheLastQuestionEndsWithoutPlaying() {
+        QFETCH(QString, mode);
+        Harness h;
+        h.startRound(mode, QStringLiteral("triad"), QStringLiteral("one"));
+        QVERIFY(h.hearBothParts());
+        // Outside the reveal nothing happens.
+        h.model->nextQuestion();
+        QCOMPARE(h.phase(), QStringLiteral("answering"));
+        h.model->answer(h.correctAnswer());
+        h.model->nextQuestion();
+        QCOMPARE(h.phase(), QStringLiteral("ended"));
+        QCOMPARE(h.flow().index(), 1);
+        QVERIFY(h.flow().currentQuestion().isNull());
+        QCOMPARE(h.flow().displayText(), QStringLiteral("？"));
+        QTest::qWait(250);
+        QCOMPARE(h.renders->calls().size(), std::size_t{2});
+        QCOMPARE(h.audio->count(Call::schedule), 2);
+        QCOMPARE(h.phase(), QStringLiteral("ended"));
+    }
+
+    void emptyPoolEndsAtOnce_data() { modes_data(); }
+    void emptyPoolEndsAtOnce() {
+        QFETCH(QString, mode);
+        Harness h;
+        h.startRound(mode, QStringLiteral("single"));
+        QCOMPARE(h.model->distinctQuestionCount(), 0);
+        QCOMPARE(h.model->screen(), QStringLiteral("session"));
+        QCOMPARE(h.phase(), QStringLiteral("ended"));
+        QCOMPARE(h.flow().questionCount(), 0);
+        h.model->playCurrent();
+        QTest::qWait(100);
+        QVERIFY(h.renders->calls().empty());
+        QCOMPARE(h.audio->count(Call::schedule), 0);
+    }
+
+    // ---- Leaving, failures, interruptions ----
+
+    void goHomeDuringRenderLeavesHomeAndLastHeardUntouched() {
+        Harness h;
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.waitForBuffer(1));
+        h.renders->holdTargets();
+        QVERIFY(h.audio->completeCurrent());
+        QTRY_VERIFY(h.renders->targetHeld());
+
+        h.model->goHome();
+        QCOMPARE(h.model->screen(), QStringLiteral("home"));
+        QCOMPARE(h.phase(), QStringLiteral("home"));
+        QVERIFY(h.audio->isPaused());
+
+        // The render finishes and its samples are dropped.
+        h.renders->release();
+        QTRY_COMPARE(rendersInFlight(), 0);
+        QTest::qWait(50);
+        QCOMPARE(h.phase(), QStringLiteral("home"));
+        QVERIFY(!h.model->lastHeard());
+        QCOMPARE(h.audio->count(Call::schedule), 1);
+        QVERIFY(h.flow().errorMessage().isEmpty());
+    }
+
+    void goHomeWhileSoundingStopsAndIgnoresTheLateCompletion() {
+        Harness h;
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.waitForBuffer(1));
+        h.model->goHome();
+        QVERIFY(!h.audio->isPlaying());
+        h.audio->complete(0);
+        QTest::qWait(100);
+        QCOMPARE(h.phase(), QStringLiteral("home"));
+        QCOMPARE(h.renders->calls().size(), std::size_t{1});
+        QVERIFY(h.flow().errorMessage().isEmpty());
+    }
+
+    void targetRenderFailureThenRetryFromTheReference() {
+        Harness h;
+        h.renders->failTargets(1);
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.waitForBuffer(1));
+        QVERIFY(h.audio->completeCurrent());
+        QTRY_COMPARE(h.phase(), QStringLiteral("failed"));
+        QCOMPARE(h.flow().errorMessage(), failedText);
+        QVERIFY(!h.model->lastHeard());
+        QCOMPARE(h.audio->count(Call::schedule), 1);
+
+        h.model->playCurrent();
+        QCOMPARE(h.phase(), QStringLiteral("preparing"));
+        QVERIFY(h.flow().errorMessage().isEmpty());
+        QString referencePhase;
+        QVERIFY(h.hearBothParts(&referencePhase));
+        QCOMPARE(referencePhase, QStringLiteral("reference"));
+        QCOMPARE(h.phase(), QStringLiteral("answering"));
+        const auto calls = h.renders->calls();
+        QCOMPARE(calls.size(), std::size_t{4});
+        QVERIFY(calls[2].reference);
+        QVERIFY(!calls[3].reference);
+        QCOMPARE(calls[2].questionID, calls[0].questionID);
+    }
+
+    void engineStartFailureFailsThePlayback() {
+        Harness h;
+        h.audio->failStartWith(std::string("no sound server"));
+        h.startRound(QStringLiteral("normal"));
+        QTRY_COMPARE(h.phase(), QStringLiteral("failed"));
+        QCOMPARE(h.flow().errorMessage(), failedText);
+        QVERIFY(h.renders->calls().empty());
+
+        h.audio->failStartWith(std::nullopt);
+        h.model->playCurrent();
+        QVERIFY(h.hearBothParts());
+        QCOMPARE(h.phase(), QStringLiteral("answering"));
+    }
+
+    void interruptionDuringRoundAndResume_data() {
+        QTest::addColumn<bool>("byConfigurationChange");
+        QTest::newRow("window left the foreground") << false;
+        QTest::newRow("output device changed") << true;
+    }
+    void interruptionDuringRoundAndResume() {
+        QFETCH(bool, byConfigurationChange);
+        Harness h;
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.waitForBuffer(1));
+        QVERIFY(h.audio->completeCurrent());
+        QVERIFY(h.waitForBuffer(2));
+        QCOMPARE(h.phase(), QStringLiteral("playing"));
+
+        if (byConfigurationChange) {
+            h.audio->fireConfigurationChange();
+            QTRY_COMPARE(h.phase(), QStringLiteral("failed"));
+        } else {
+            h.model->pauseForInterruption();
+            QCOMPARE(h.phase(), QStringLiteral("failed"));
+        }
+        QCOMPARE(h.flow().errorMessage(), pausedText);
+        QVERIFY(!h.audio->isPlaying());
+        QVERIFY(h.audio->isPaused());
+        QCOMPARE(h.flow().index(), 0);
+        QVERIFY(!h.flow().hasResult());
+
+        // Resuming starts the question again from its reference.
+        h.model->playCurrent();
+        QString referencePhase;
+        QVERIFY(h.hearBothParts(&referencePhase));
+        QCOMPARE(referencePhase, QStringLiteral("reference"));
+        QCOMPARE(h.phase(), QStringLiteral("answering"));
+        QCOMPARE(h.flow().index(), 0);
+    }
+
+    void interruptionAfterAnswerResumesAsReview() {
+        Harness h;
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.hearBothParts());
+        h.model->answer(h.correctAnswer());
+        h.model->pauseForInterruption();
+        QCOMPARE(h.phase(), QStringLiteral("failed"));
+        QVERIFY(h.flow().hasResult());
+        // No ticker runs while paused: the round stays put.
+        QTest::qWait(250);
+        QCOMPARE(h.phase(), QStringLiteral("failed"));
+        h.model->playCurrent();
+        QString referencePhase;
+        QVERIFY(h.hearBothParts(&referencePhase));
+        QCOMPARE(referencePhase, QStringLiteral("replaying"));
+        QCOMPARE(h.phase(), QStringLiteral("revealed"));
+        QCOMPARE(h.flow().resultSelected(), h.correctAnswer());
+    }
+
+    void interruptionAfterTheRoundEndedChangesNothing() {
+        Harness h;
+        h.startRound(QStringLiteral("normal"), QStringLiteral("triad"), QStringLiteral("one"));
+        QVERIFY(h.hearBothParts());
+        h.model->answer(h.correctAnswer());
+        h.model->nextQuestion();
+        QCOMPARE(h.phase(), QStringLiteral("ended"));
+        const auto generation = h.flow().generation();
+        const int pausesBefore = h.audio->count(Call::pause);
+
+        h.model->pauseForInterruption();
+        h.audio->fireConfigurationChange();
+        QTest::qWait(100);
+        QCOMPARE(h.phase(), QStringLiteral("ended"));
+        QCOMPARE(h.flow().generation(), generation);
+        QVERIFY(h.flow().errorMessage().isEmpty());
+        QCOMPARE(h.audio->count(Call::pause), pausesBefore);
+
+        // Nor on the home screen.
+        h.model->goHome();
+        h.model->pauseForInterruption();
+        QCOMPARE(h.phase(), QStringLiteral("home"));
+        QVERIFY(h.flow().errorMessage().isEmpty());
+    }
+
+    void staleAudioCompletionIsIgnored() {
+        Harness h;
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.waitForBuffer(1));
+        h.model->pauseForInterruption();
+        h.model->playCurrent();
+        QVERIFY(h.waitForBuffer(2));
+        QCOMPARE(h.phase(), QStringLiteral("reference"));
+
+        // The first reference reports its end late: nothing moves.
+        h.audio->complete(0);
+        QTest::qWait(100);
+        QCOMPARE(h.phase(), QStringLiteral("reference"));
+        QCOMPARE(h.renders->calls().size(), std::size_t{2});
+        QVERIFY(h.audio->isPlaying());
+
+        // The current reference's own end does.
+        QVERIFY(h.audio->completeCurrent());
+        QVERIFY(h.waitForBuffer(3));
+        QCOMPARE(h.phase(), QStringLiteral("playing"));
+    }
+
+    void startRoundOnlyFromConfigurationOrAfterTheEnd() {
+        Harness h;
+        h.startRound(QStringLiteral("normal"), QStringLiteral("triad"), QStringLiteral("one"));
+        QVERIFY(h.waitForBuffer(1));
+        const auto generation = h.flow().generation();
+        h.model->startRound();
+        QCOMPARE(h.flow().generation(), generation);
+        QCOMPARE(h.phase(), QStringLiteral("reference"));
+
+        QVERIFY(h.audio->completeCurrent());
+        QVERIFY(h.waitForBuffer(2));
+        QVERIFY(h.audio->completeCurrent());
+        QTRY_COMPARE(h.phase(), QStringLiteral("answering"));
+        h.model->answer(h.correctAnswer());
+        h.model->nextQuestion();
+        QCOMPARE(h.phase(), QStringLiteral("ended"));
+
+        // After the end a fresh round starts with the mode chosen now.
+        h.model->setMode(QStringLiteral("training"));
+        h.model->startRound();
+        QCOMPARE(h.flow().mode(), QStringLiteral("training"));
+        QCOMPARE(h.flow().index(), 0);
+        QCOMPARE(h.phase(), QStringLiteral("preparing"));
+        QVERIFY(h.waitForBuffer(3));
+    }
+
+    void destroyingTheModelMidRenderIsHarmless() {
+        Harness h;
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.waitForBuffer(1));
+        h.renders->holdTargets();
+        QVERIFY(h.audio->completeCurrent());
+        QTRY_VERIFY(h.renders->targetHeld());
+        h.model.reset();
+        h.audio = nullptr;
+        h.renders->release();
+        QTRY_COMPARE(rendersInFlight(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppModelSessionTests)
+#include "AppModelSessionTests.moc"

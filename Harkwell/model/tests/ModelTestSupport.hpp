@@ -1,0 +1,218 @@
+// Shared pieces of the model tests: a small question bank, a scripted renderer that the
+// tests can hold up or make fail, and a model wired to the fake audio back end.
+#pragma once
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTest>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppModel.hpp"
+#include "BackgroundRender.hpp"
+#include "Localization.hpp"
+#include "audio/testing/FakeAudioBackend.hpp"
+
+namespace harkwell::testsupport {
+
+// Settings of the tests never touch the user's: own names, and no stored language.
+inline void useTestSettings(const char* application) {
+    QCoreApplication::setOrganizationName(QStringLiteral("HarkwellTests"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(application));
+    QSettings().remove(QString::fromLatin1(languageSettingsKey));
+}
+
+inline ear::Question triad(std::string id, std::int64_t root, std::string answer = "major") {
+    ear::Question q;
+    q.id = std::move(id);
+    q.category = ear::TrainingCategory::triad;
+    q.root = root;
+    q.reference = std::vector<std::int64_t>{root};
+    q.notes = std::vector<std::int64_t>{root, root + 4, root + 7};
+    q.answer = std::move(answer);
+    q.options = {{"major", "大三和弦"}, {"minor", "小三和弦"}, {"augmented", "增三和弦"}};
+    q.hint = "先听根音，再听完整和弦";
+    q.label = "大三和弦";
+    q.referenceDisplay = "根音 C";
+    q.answerDisplay = "C 大三和弦";
+    return q;
+}
+
+inline ear::ContentFilter filter(std::string id, std::string label, std::vector<std::string> ids) {
+    ear::ContentFilter f;
+    f.id = std::move(id);
+    f.label = std::move(label);
+    f.count = static_cast<std::int64_t>(ids.size());
+    f.questionIDs = std::move(ids);
+    return f;
+}
+
+// Triads: three distinct questions (filter "mixed"), one of them alone (filter "one").
+// Single notes: a bank without questions. Frequency/EQ: one shared card entry.
+inline ear::Catalog testCatalog() {
+    ear::Catalog catalog;
+    catalog.categories = {
+        {"single", "单音听辨", "从主音出发，找到每个音的位置。", "音名 / 级数", "01"},
+        {"triad", "三和弦听辨", "感受明亮、柔和、紧张与悬念。", "大三 / 小三 / 增三 / 减三", "02"},
+        {"frequency", "频率 / EQ", "从低频的重量，到高频的空气感。", "频率识别 · EQ 频段识别", "06"},
+    };
+    catalog.banks["triad"] = {triad("t1", 60), triad("t2", 62, "minor"), triad("t3", 64)};
+    catalog.filters["triad"] = {filter("mixed", "随机混合", {"t1", "t2", "t3"}), filter("one", "一题", {"t2"})};
+    catalog.banks["single"] = {};
+    catalog.filters["single"] = {filter("mixed", "随机混合", {})};
+    return catalog;
+}
+
+// Sample values that tell the two parts apart in what the fake back end was given.
+inline constexpr float referenceLevel = 0.25f;
+inline constexpr float targetLevel = 0.5f;
+
+// The renderer's script, shared with the render threads (hence the lock).
+class RenderScript {
+public:
+    struct Call {
+        std::string questionID;
+        bool reference;
+    };
+
+    Renderer renderer() {
+        return [self = shared()](const ear::Question& question, bool reference, int sampleRate) {
+            return self->render(question, reference, sampleRate);
+        };
+    }
+
+    // The next `count` target renders throw.
+    void failTargets(int count) {
+        std::lock_guard lock(mutex_);
+        failingTargets_ = count;
+    }
+    // Target renders wait until released.
+    void holdTargets() {
+        std::lock_guard lock(mutex_);
+        holdTargets_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            holdTargets_ = false;
+        }
+        wake_.notify_all();
+    }
+    bool targetHeld() const {
+        std::lock_guard lock(mutex_);
+        return waiting_ > 0;
+    }
+    std::vector<Call> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+    static std::shared_ptr<RenderScript> make() {
+        std::shared_ptr<RenderScript> script(new RenderScript);
+        script->self_ = script;
+        return script;
+    }
+
+private:
+    RenderScript() = default;
+    std::shared_ptr<RenderScript> shared() { return self_.lock(); }
+
+    ear::SampleBuffer render(const ear::Question& question, bool reference, int sampleRate) {
+        std::unique_lock lock(mutex_);
+        calls_.push_back({question.id, reference});
+        if (!reference) {
+            ++waiting_;
+            wake_.wait(lock, [this] { return !holdTargets_; });
+            --waiting_;
+            if (failingTargets_ > 0) {
+                --failingTargets_;
+                throw ear::AudioRenderException(ear::AudioRenderError::nonFiniteOrClipping);
+            }
+        }
+        return ear::SampleBuffer(static_cast<std::size_t>(sampleRate / 100), reference ? referenceLevel : targetLevel);
+    }
+
+    std::weak_ptr<RenderScript> self_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Call> calls_;
+    int failingTargets_ = 0;
+    bool holdTargets_ = false;
+    int waiting_ = 0;
+};
+
+// A model on the fake back end and the test bank; the fake is owned by the model's output.
+struct Harness {
+    std::shared_ptr<RenderScript> renders = RenderScript::make();
+    testing::FakeAudioBackend* audio = nullptr;
+    std::unique_ptr<AppModel> model;
+
+    explicit Harness(std::function<ear::Catalog()> loader = testCatalog) {
+        auto backend = std::make_unique<testing::FakeAudioBackend>();
+        audio = backend.get();
+        model = std::make_unique<AppModel>(std::move(backend), std::move(loader), renders->renderer());
+    }
+
+    ~Harness() {
+        // Let held renders finish so no thread outlives the test.
+        renders->release();
+        const bool quiet = QTest::qWaitFor([] { return rendersInFlight() == 0; }, 10000);
+        if (!quiet) qWarning("renders still running after the test");
+    }
+
+    FlowState& flow() const { return *model->flow(); }
+    QString phase() const { return flow().phase(); }
+
+    // Starts a round of the given mode in a category and filter.
+    void startRound(const QString& mode, const QString& category = QStringLiteral("triad"),
+                    const QString& filterID = QStringLiteral("mixed")) {
+        model->openCategory(category);
+        model->setFilterID(filterID);
+        model->setMode(mode);
+        model->startRound();
+    }
+
+    // Waits until the `n`-th buffer (counting from 1) is playing on the fake.
+    bool waitForBuffer(std::size_t n, int timeout = 10000) const {
+        return QTest::qWaitFor([&] { return audio->scheduled().size() >= n && audio->isPlaying(); }, timeout);
+    }
+
+    bool playingLevel(float level) const {
+        return audio->isPlaying() && !audio->scheduled().back().samples.empty() &&
+               audio->scheduled().back().samples.front() == level;
+    }
+
+    // Hears the current playback through: the reference, then the target, each to its end.
+    // Returns the phase names seen while each part sounded.
+    bool hearBothParts(QString* referencePhase = nullptr, QString* targetPhase = nullptr) {
+        const std::size_t before = audio->scheduled().size();
+        if (!waitForBuffer(before + 1) || !playingLevel(referenceLevel)) return false;
+        if (referencePhase) *referencePhase = phase();
+        if (!audio->completeCurrent()) return false;
+        if (!waitForBuffer(before + 2) || !playingLevel(targetLevel)) return false;
+        if (targetPhase) *targetPhase = phase();
+        const auto generation = flow().generation();
+        if (!audio->completeCurrent()) return false;
+        return QTest::qWaitFor([&] { return flow().generation() != generation || !flow().isPlaying(); }, 10000);
+    }
+
+    // The correct option of the current question.
+    QString correctAnswer() const {
+        return flow().currentQuestion().toMap().value(QStringLiteral("answer")).toString();
+    }
+    QString wrongAnswer() const {
+        const QString correct = correctAnswer();
+        for (const auto& option : flow().currentQuestion().toMap().value(QStringLiteral("options")).toList()) {
+            const QString id = option.toMap().value(QStringLiteral("id")).toString();
+            if (id != correct) return id;
+        }
+        return {};
+    }
+};
+
+}  // namespace harkwell::testsupport
