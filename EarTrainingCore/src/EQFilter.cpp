@@ -30,11 +30,14 @@ std::vector<double> biquad(const std::vector<double>& samples, const std::array<
     return y;
 }
 
+void detail::filterPeakingEQ(SampleBuffer& buffer, int sampleRate, double frequency, double gain) {
+    FilterSection section(peakingCoefficients(sampleRate, frequency, gain));
+    for (float& sample : buffer) sample = static_cast<float>(section.process(static_cast<double>(sample)));
+}
+
 SampleBuffer applyPeakingEQ(const SampleBuffer& buffer, int sampleRate, double frequency, double gain) {
-    detail::FilterSection section(peakingCoefficients(sampleRate, frequency, gain));
-    SampleBuffer out(buffer.size());
-    for (std::size_t n = 0; n < buffer.size(); ++n)
-        out[n] = static_cast<float>(section.process(static_cast<double>(buffer[n])));
+    SampleBuffer out = buffer;
+    detail::filterPeakingEQ(out, sampleRate, frequency, gain);
     return out;
 }
 

@@ -44,16 +44,23 @@ struct Arpeggio {
         }
     }
 
-    double next() {
-        Pair sum0 = current[0] + current[1], sum1 = current[2] + current[3],
-             sum2 = current[4] + current[5];
-        for (int q = 0; q < harmonicPairs; ++q) {
-            const Pair advanced = c1[q] * current[q] - c2[q] * previous[q];
-            previous[q] = current[q];
-            current[q] = advanced;
+    // Writes the arpeggio tone of the next `count` samples. The state is held in locals for the
+    // loop so that it stays in registers rather than round-tripping through memory per sample.
+    void fill(double* tone, std::int64_t count) {
+        Pair y0 = current[0], y1 = current[1], y2 = current[2], y3 = current[3], y4 = current[4],
+             y5 = current[5];
+        Pair p0 = previous[0], p1 = previous[1], p2 = previous[2], p3 = previous[3], p4 = previous[4],
+             p5 = previous[5];
+        for (std::int64_t j = 0; j < count; ++j) {
+            const Pair sum = (y0 + y1) + (y2 + y3) + (y4 + y5);
+            tone[j] = sum[0] + sum[1];
+            Pair n0 = c1[0] * y0 - c2[0] * p0, n1 = c1[1] * y1 - c2[1] * p1, n2 = c1[2] * y2 - c2[2] * p2;
+            Pair n3 = c1[3] * y3 - c2[3] * p3, n4 = c1[4] * y4 - c2[4] * p4, n5 = c1[5] * y5 - c2[5] * p5;
+            p0 = y0, p1 = y1, p2 = y2, p3 = y3, p4 = y4, p5 = y5;
+            y0 = n0, y1 = n1, y2 = n2, y3 = n3, y4 = n4, y5 = n5;
         }
-        const Pair sum = sum0 + sum1 + sum2;
-        return sum[0] + sum[1];
+        current = {y0, y1, y2, y3, y4, y5};
+        previous = {p0, p1, p2, p3, p4, p5};
     }
 };
 
@@ -83,8 +90,11 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
     const double bassRotationC = std::cos(detail::twoPi * bassFrequency * dt);
     const double bassRotationS = std::sin(detail::twoPi * bassFrequency * dt);
     TextureNoise generator(seed);
+    // Reciprocals, so the ramps cost multiplications rather than divisions.
+    const double perFadeIn = 1.0 / 0.015, perFadeOut = 1.0 / 0.08, perAttack = 1.0 / 0.006;
 
     SampleBuffer out(static_cast<std::size_t>(length));
+    std::array<double, anchorInterval> tones;
     for (std::int64_t step = 0;; ++step) {
         const std::int64_t stepBegin = firstSampleOfStep(step, sampleRate);
         if (stepBegin >= length) break;
@@ -97,6 +107,7 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
             const double t0 = static_cast<double>(begin) / rate;
             const double tau0 = std::fmod(t0, 0.25);
             arpeggio.anchor(tau0, tau0 - dt);
+            arpeggio.fill(tones.data(), end - begin);
             double bassC = std::cos(detail::twoPi * bassFrequency * t0);
             double bassS = std::sin(detail::twoPi * bassFrequency * t0);
             double bassDecay = std::exp(-6.0 * tau0);
@@ -104,14 +115,15 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
 
             for (std::int64_t i = begin; i < end; ++i) {
                 const double noise = generator.next();
-                const double t = static_cast<double>(i) / rate;
+                // A product instead of the quotient i / rate: the envelope moves by ~1e-16.
+                const double t = static_cast<double>(i) * dt;
                 const double tau = tau0 + static_cast<double>(i - begin) * dt;
 
-                const double tone = arpeggio.next();
+                const double tone = tones[static_cast<std::size_t>(i - begin)];
                 const double bass = bassS * (0.6 * bassDecay + 0.4) * 0.2;
                 const double burst = noise * noiseDecay * 0.18;
-                const double envelope = std::min({1.0, t / 0.015, (duration - t) / 0.08});
-                const double attack = std::min(tau / 0.006, 1.0);
+                const double envelope = std::min({1.0, t * perFadeIn, (duration - t) * perFadeOut});
+                const double attack = std::min(tau * perAttack, 1.0);
                 out[static_cast<std::size_t>(i)] =
                     static_cast<float>((bass + tone * 0.48 * attack + burst) * envelope);
 
@@ -123,7 +135,8 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
             }
         }
     }
-    return normalizeRMS(out, textureRMS);
+    detail::scaleToRMS(out, textureRMS);
+    return out;
 }
 
 }  // namespace ear::MusicDSP

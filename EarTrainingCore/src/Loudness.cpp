@@ -4,6 +4,7 @@
 
 #include "EQFilterSection.hpp"
 #include "MusicDSPInternal.hpp"
+#include "SampleVectors.hpp"
 
 namespace ear::MusicDSP {
 
@@ -89,13 +90,14 @@ double gatedLoudness(const SampleBuffer& buffer, int sampleRate) {
     return std::sqrt(gatedSum / static_cast<double>(gated));
 }
 
-SampleBuffer normalizeLoudness(const SampleBuffer& buffer, int sampleRate) {
+void detail::matchLoudness(SampleBuffer& buffer, int sampleRate) {
     const double loudness = gatedLoudness(buffer, sampleRate);
-    if (!(loudness > 0.0)) return buffer;
-    const double scale = loudnessTarget / loudness;
-    SampleBuffer out(buffer.size());
-    for (std::size_t i = 0; i < buffer.size(); ++i)
-        out[i] = static_cast<float>(static_cast<double>(buffer[i]) * scale);
+    if (loudness > 0.0) scaleInPlace(buffer.data(), buffer.size(), loudnessTarget / loudness);
+}
+
+SampleBuffer normalizeLoudness(const SampleBuffer& buffer, int sampleRate) {
+    SampleBuffer out = buffer;
+    detail::matchLoudness(out, sampleRate);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "MusicDSPInternal.hpp"
+#include "SampleVectors.hpp"
 
 namespace ear {
 
@@ -20,12 +21,8 @@ namespace detail {
 namespace {
 
 void checkRendered(const SampleBuffer& buffer) {
-    if (buffer.empty()) throw AudioRenderException(AudioRenderError::nonFiniteOrClipping);
-    for (float sample : buffer) {
-        // NaN fails the comparison, so it is caught here as well.
-        if (!(std::fabs(sample) < 1.0f))
-            throw AudioRenderException(AudioRenderError::nonFiniteOrClipping);
-    }
+    if (buffer.empty() || !allBelowFullScale(buffer.data(), buffer.size()))
+        throw AudioRenderException(AudioRenderError::nonFiniteOrClipping);
 }
 
 const std::vector<std::int64_t>& orEmpty(const std::optional<std::vector<std::int64_t>>& notes) {
@@ -110,9 +107,12 @@ namespace {
 
 SampleBuffer fastEQSegment(std::uint32_t seed, int sampleRate, bool reference, double frequency,
                            double gain) {
-    SampleBuffer texture = normalizeLoudness(renderTexture(seed, sampleRate, textureSeconds), sampleRate);
-    if (reference) return texture;
-    return normalizeLoudness(applyPeakingEQ(texture, sampleRate, frequency, gain), sampleRate);
+    SampleBuffer segment = renderTexture(seed, sampleRate, textureSeconds);
+    detail::matchLoudness(segment, sampleRate);
+    if (reference) return segment;
+    detail::filterPeakingEQ(segment, sampleRate, frequency, gain);
+    detail::matchLoudness(segment, sampleRate);
+    return segment;
 }
 
 SampleBuffer bankNotes(const std::vector<std::int64_t>& notes, int sampleRate, double duration,
@@ -167,13 +167,14 @@ double rms(const SampleBuffer& buffer) {
     return std::sqrt(sum / static_cast<double>(n));
 }
 
-SampleBuffer normalizeRMS(const SampleBuffer& buffer, double target) {
+void detail::scaleToRMS(SampleBuffer& buffer, double target) {
     const double r = rms(buffer);
-    if (!(r > 0.0)) return buffer;
-    const double scale = target / r;
-    SampleBuffer out(buffer.size());
-    for (std::size_t i = 0; i < buffer.size(); ++i)
-        out[i] = static_cast<float>(static_cast<double>(buffer[i]) * scale);
+    if (r > 0.0) scaleInPlace(buffer.data(), buffer.size(), target / r);
+}
+
+SampleBuffer normalizeRMS(const SampleBuffer& buffer, double target) {
+    SampleBuffer out = buffer;
+    detail::scaleToRMS(out, target);
     return out;
 }
 

@@ -39,6 +39,12 @@ inline std::int64_t textureStep(std::int64_t i, int sampleRate) {
     return static_cast<std::int64_t>(std::floor(4.0 * t));
 }
 
+// In-place forms of the EQ chain, so that an EQ segment fills one buffer instead of copying
+// 2 seconds of audio between steps.
+void scaleToRMS(SampleBuffer& buffer, double target);
+void filterPeakingEQ(SampleBuffer& buffer, int sampleRate, double frequency, double gain);
+void matchLoudness(SampleBuffer& buffer, int sampleRate);
+
 // Copies chord renders into their 0.6 s slots.
 SampleBuffer layOutProgression(const std::vector<std::vector<std::int64_t>>& chords, int sampleRate,
                                const PianoBank& bank, const Kernels& kernels);

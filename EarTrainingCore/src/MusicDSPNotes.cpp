@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "MusicDSPInternal.hpp"
+#include "SampleVectors.hpp"
 
 namespace ear::MusicDSP {
 
@@ -17,6 +18,25 @@ inline float interpolate(const float* x, double position) {
 
 inline void mix(float& out, double gain, float value) {
     out = static_cast<float>(static_cast<double>(out) + gain * static_cast<double>(value));
+}
+
+// The part at full gain, four output samples at a time; lane for lane the same arithmetic as
+// interpolate() and mix().
+void mixSteady(float* out, std::int64_t begin, std::int64_t end, const float* x, double step) {
+    using namespace detail;
+    std::int64_t k = begin;
+    const Doubles4 offsets{0.0, 1.0, 2.0, 3.0};
+    for (; k + 4 <= end; k += 4) {
+        const Doubles4 position = (static_cast<double>(k) + offsets) * step;
+        const Ints4 index = __builtin_convertvector(position, Ints4);
+        const Floats4 fraction = __builtin_convertvector(position - __builtin_convertvector(index, Doubles4), Floats4);
+        const Floats4 left{x[index[0]], x[index[1]], x[index[2]], x[index[3]]};
+        const Floats4 right{x[index[0] + 1], x[index[1] + 1], x[index[2] + 1], x[index[3] + 1]};
+        const Floats4 value = left + (right - left) * fraction;
+        const Doubles4 sum = __builtin_convertvector(load4(out + k), Doubles4) + __builtin_convertvector(value, Doubles4);
+        store4(out + k, __builtin_convertvector(sum, Floats4));
+    }
+    for (; k < end; ++k) mix(out[k], 1.0, interpolate(x, static_cast<double>(k) * step));
 }
 
 // Adds one resampled, ramped note to out[0, count).
@@ -36,12 +56,7 @@ void mixNote(float* out, std::int64_t count, const float* x, double step, std::i
 
     for (std::int64_t k = 0; k < steadyBegin; ++k)
         mix(out[k], rampedGain(k), interpolate(x, static_cast<double>(k) * step));
-    if (step == 1.0) {
-        for (std::int64_t k = steadyBegin; k < steadyEnd; ++k) mix(out[k], 1.0, x[k]);
-    } else {
-        for (std::int64_t k = steadyBegin; k < steadyEnd; ++k)
-            mix(out[k], 1.0, interpolate(x, static_cast<double>(k) * step));
-    }
+    mixSteady(out, steadyBegin, steadyEnd, x, step);
     for (std::int64_t k = steadyEnd; k < count; ++k)
         mix(out[k], rampedGain(k), interpolate(x, static_cast<double>(k) * step));
 }
@@ -72,10 +87,8 @@ SampleBuffer renderNotes(const std::vector<std::int64_t>& notes, int sampleRate,
         if (count > 0) mixNote(out.data(), count, x.data(), step, attack, release);
     }
 
-    float peak = 0.0f;
-    for (float sample : out) peak = std::max(peak, std::fabs(sample));
-    const double gain = detail::chordGain(peak, notes.size());
-    for (float& sample : out) sample = static_cast<float>(static_cast<double>(sample) * gain);
+    const double gain = detail::chordGain(detail::peakMagnitude(out.data(), out.size()), notes.size());
+    detail::scaleInPlace(out.data(), out.size(), gain);
     return out;
 }
 

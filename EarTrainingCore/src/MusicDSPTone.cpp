@@ -3,22 +3,33 @@
 #include <cmath>
 
 #include "MusicDSPInternal.hpp"
+#include "SampleVectors.hpp"
 
 namespace ear::MusicDSP {
 
 namespace {
 
-// A unit phasor advanced by complex multiplication instead of calling sin and cos per sample.
-struct Phasor {
-    double c = 1.0, s = 0.0;    // cos and sin of the current phase
-    double dc = 1.0, ds = 0.0;  // rotation per sample
+using detail::Doubles4;
 
-    void anchor(double phase) {
-        c = std::cos(phase);
-        s = std::sin(phase);
+// Four unit phasors for four consecutive samples, each turned by four samples' worth of phase
+// per step: four independent recurrences instead of one long dependency chain.
+struct Phasor4 {
+    Doubles4 c{}, s{};    // cos and sin of the current phases
+    double dc = 1.0, ds = 0.0;  // rotation per four samples
+
+    Phasor4(double cyclesPerSecond, double rate) {
+        dc = std::cos(detail::twoPi * cyclesPerSecond * 4.0 / rate);
+        ds = std::sin(detail::twoPi * cyclesPerSecond * 4.0 / rate);
+    }
+    void anchor(double cyclesPerSecond, const Doubles4& t) {
+        for (int lane = 0; lane < 4; ++lane) {
+            const double phase = detail::twoPi * cyclesPerSecond * t[lane];
+            c[lane] = std::cos(phase);
+            s[lane] = std::sin(phase);
+        }
     }
     void advance() {
-        const double nc = c * dc - s * ds;
+        const Doubles4 nc = c * dc - s * ds;
         s = s * dc + c * ds;
         c = nc;
     }
@@ -39,31 +50,35 @@ SampleBuffer renderTone(int sampleRate, std::int64_t color, double frequency, do
     const double depth = c / 18.0;
     const double rate = sampleRate;
 
-    Phasor carrier, modulator;
-    carrier.dc = std::cos(detail::twoPi * frequency / rate);
-    carrier.ds = std::sin(detail::twoPi * frequency / rate);
-    modulator.dc = std::cos(detail::twoPi * modulationRate / rate);
-    modulator.ds = std::sin(detail::twoPi * modulationRate / rate);
-    const double decayStep = std::exp(-decayRate / rate);
+    Phasor4 carrier(frequency, rate), modulator(modulationRate, rate);
+    const double decayStep = std::exp(-decayRate * 4.0 / rate);
+    const Doubles4 lanes{0.0, 1.0, 2.0, 3.0};
+    const double perSample = 1.0 / rate;
 
-    SampleBuffer out(static_cast<std::size_t>(length));
+    // Padded to whole groups of four; the padding is cut off at the end.
+    SampleBuffer out(static_cast<std::size_t>((length + 3) / 4 * 4));
     for (std::int64_t begin = 0; begin < length; begin += anchorInterval) {
         const std::int64_t end = std::min(length, begin + anchorInterval);
-        const double t0 = static_cast<double>(begin) / rate;
-        carrier.anchor(detail::twoPi * frequency * t0);
-        modulator.anchor(detail::twoPi * modulationRate * t0);
-        double decay = std::exp(-decayRate * t0);
-        for (std::int64_t i = begin; i < end; ++i) {
-            const double t = static_cast<double>(i) / rate;
-            const double envelope = std::min({1.0, t / 0.02, (duration - t) / 0.07});
-            const double wobble = 1.0 - (1.0 - modulator.c) * depth;
-            out[static_cast<std::size_t>(i)] =
-                static_cast<float>(decay * envelope * carrier.s * wobble * 0.14);
+        const Doubles4 t0 = (static_cast<double>(begin) + lanes) / rate;
+        carrier.anchor(frequency, t0);
+        modulator.anchor(modulationRate, t0);
+        Doubles4 decay;
+        for (int lane = 0; lane < 4; ++lane) decay[lane] = std::exp(-decayRate * t0[lane]);
+        for (std::int64_t i = begin; i < end; i += 4) {
+            // Products with reciprocals rather than quotients: the values move by ~1e-16.
+            const Doubles4 t = (static_cast<double>(i) + lanes) * perSample;
+            const Doubles4 fadeIn = t * (1.0 / 0.02), fadeOut = (duration - t) * (1.0 / 0.07);
+            Doubles4 envelope = fadeIn < 1.0 ? fadeIn : 1.0;
+            envelope = fadeOut < envelope ? fadeOut : envelope;
+            const Doubles4 wobble = 1.0 - (1.0 - modulator.c) * depth;
+            detail::store4(out.data() + i, __builtin_convertvector(decay * envelope * carrier.s * wobble * 0.14,
+                                                                   detail::Floats4));
             carrier.advance();
             modulator.advance();
             decay *= decayStep;
         }
     }
+    out.resize(static_cast<std::size_t>(length));
     return out;
 }
 
