@@ -1,0 +1,78 @@
+// A vertical grid of equal columns: as many as fit at `minimumColumnWidth` (or exactly
+// `columns` when set), the width shared equally. Every cell of a row takes the height of
+// the row's tallest cell (or `rowHeight` when set).
+import QtQuick
+
+Item {
+    id: grid
+
+    property real minimumColumnWidth: 100
+    property int columns: 0
+    property real columnSpacing: 0
+    property real rowSpacing: 0
+    property real rowHeight: 0
+    property alias model: repeater.model
+    property alias delegate: repeater.delegate
+    readonly property alias count: repeater.count
+
+    readonly property int columnCount: columns > 0
+        ? columns
+        : Math.max(1, Math.floor((width + columnSpacing) / (minimumColumnWidth + columnSpacing)))
+    readonly property real cellWidth: Math.max(0, (width - (columnCount - 1) * columnSpacing) / columnCount)
+
+    function itemAt(index) {
+        return repeater.itemAt(index)
+    }
+
+    property bool arranging: false
+
+    function arrange() {
+        if (arranging)
+            return
+        arranging = true
+        const n = repeater.count
+        for (let i = 0; i < n; ++i) {
+            const item = repeater.itemAt(i)
+            if (item)
+                item.width = cellWidth
+        }
+        // Heights are read after every width is set, so wrapped text has its final size.
+        let y = 0
+        for (let start = 0; start < n; start += columnCount) {
+            const end = Math.min(n, start + columnCount)
+            let tallest = rowHeight
+            if (tallest <= 0) {
+                for (let i = start; i < end; ++i) {
+                    const item = repeater.itemAt(i)
+                    if (item)
+                        tallest = Math.max(tallest, item.implicitHeight)
+                }
+            }
+            for (let i = start; i < end; ++i) {
+                const item = repeater.itemAt(i)
+                if (!item)
+                    continue
+                item.x = (i - start) * (cellWidth + columnSpacing)
+                item.y = y
+                item.height = tallest
+            }
+            y += tallest + (end < n ? rowSpacing : 0)
+        }
+        implicitHeight = y
+        arranging = false
+    }
+
+    onCellWidthChanged: arrange()
+    onColumnCountChanged: arrange()
+    onRowHeightChanged: arrange()
+    onRowSpacingChanged: arrange()
+
+    Repeater {
+        id: repeater
+        onItemAdded: (index, item) => {
+            item.implicitHeightChanged.connect(grid.arrange)
+            grid.arrange()
+        }
+        onItemRemoved: grid.arrange()
+    }
+}

@@ -1,0 +1,55 @@
+// One answer option of the current question.
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Harkwell.UI
+
+T.AbstractButton {
+    id: answer
+
+    required property string optionID
+    required property string label
+    property bool compact: false
+    // Once a result exists the correct option is marked, whichever was chosen.
+    property bool marked: false
+
+    objectName: "answer-" + optionID
+    text: Tr.t(label)
+    padding: 12
+
+    contentItem: RowLayout {
+        spacing: 8
+        Text {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            text: answer.text
+            color: Palette.text
+            font.pixelSize: answer.compact ? 13 : 15
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            fontSizeMode: Text.Fit
+            minimumPixelSize: Math.floor(font.pixelSize * 0.8)
+            verticalAlignment: Text.AlignVCenter
+            Accessible.ignored: true
+        }
+        SymbolIcon {
+            objectName: "answer-checkmark"
+            Layout.alignment: Qt.AlignVCenter
+            visible: answer.marked
+            symbol: "checkmark"
+            size: 15
+        }
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: answer.marked ? Palette.withOpacity(Palette.accent, 0.14) : Qt.rgba(1, 1, 1, 0.035)
+        border.width: 1
+        border.color: answer.marked ? Palette.accent : Qt.rgba(1, 1, 1, 0.12)
+        opacity: answer.down ? 0.8 : 1
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+}

@@ -1,0 +1,89 @@
+// One exercise on the home screen: icon, title, description, meta line and arrow.
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Harkwell.UI
+
+T.AbstractButton {
+    id: card
+
+    required property string categoryID
+    required property string title
+    required property string description
+    required property string meta
+
+    readonly property string symbol: ({
+        "single": "music.note",
+        "triad": "music.note.list",
+        "seventh": "pianokeys",
+        "extended": "number",
+        "progression": "waveform.path",
+        "frequency": "waveform"
+    })[categoryID] || "music.note"
+
+    objectName: "category-" + categoryID
+    text: Tr.t(title)
+    padding: 17
+    implicitWidth: 218
+    implicitHeight: Math.max(156, content.implicitHeight + topPadding + bottomPadding)
+    opacity: down ? 0.85 : 1
+
+    contentItem: Item {
+        ColumnLayout {
+            id: content
+            width: parent.width
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 11
+
+            SymbolIcon {
+                objectName: "category-icon"
+                symbol: card.symbol
+                size: 24
+            }
+            StyledText {
+                Layout.fillWidth: true
+                text: card.text
+                font.pixelSize: Palette.title3
+                font.weight: Font.Medium
+            }
+            StyledText {
+                Layout.fillWidth: true
+                text: Tr.t(card.description)
+                font.pixelSize: Palette.caption
+                color: Palette.muted
+            }
+            Divider {
+                Layout.fillWidth: true
+                strength: 0.25
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                StyledText {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    text: Tr.t(card.meta)
+                    font.pixelSize: 10
+                    color: Palette.accent
+                }
+                StyledText {
+                    Layout.alignment: Qt.AlignVCenter
+                    text: "↗"
+                    font.pixelSize: Palette.title3
+                    color: Palette.accent
+                    Accessible.ignored: true
+                }
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: 20
+        color: Palette.card
+        border.width: 1
+        border.color: Palette.withOpacity(Palette.accent, 0.12)
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.description: Tr.t(description)
+}

@@ -1,0 +1,159 @@
+// The round configuration: exercise title, question count, content filter, way of practising
+// and the start button.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harkwell.Model
+import Harkwell.UI
+
+Column {
+    id: screen
+    required property AppModel appModel
+    spacing: 14
+
+    // More filters than this are offered in a pop-up menu instead of chips.
+    readonly property int chipLimit: 6
+    readonly property var filters: appModel.contentFilters
+    readonly property int bankCount: appModel.distinctQuestionCount
+    readonly property int roundCount: Math.min(bankCount, 10)
+
+    readonly property var modes: [
+        { mode: "normal", label: "普通答题模式",
+          description: "题目播完后有 10 秒作答，揭晓后有 8 秒重听。随后自动播放下一题。" },
+        { mode: "training", label: "训练模式 · 不限时重听",
+          description: "可反复重听。作答后手动进入下一题。" }
+    ]
+
+    // The catalog title and its exercise suffix are translated one by one.
+    function translatedTitle(title) {
+        return title.split(" · ").filter(part => part.length > 0).map(part => Tr.t(part)).join(" · ")
+    }
+
+    NavigationRow {
+        width: parent.width
+        appModel: screen.appModel
+        status: ""
+    }
+
+    Rectangle {
+        objectName: "configuration-panel"
+        width: parent.width
+        implicitHeight: panel.implicitHeight + 44
+        radius: 20
+        color: Palette.card
+
+        ColumnLayout {
+            id: panel
+            x: 22
+            y: 22
+            width: parent.width - 44
+            spacing: 18
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 5
+                StyledText {
+                    objectName: "configuration-title"
+                    Layout.fillWidth: true
+                    text: screen.translatedTitle(screen.appModel.roundTitle)
+                    font.pixelSize: Palette.title
+                    font.weight: Font.Bold
+                    Accessible.role: Accessible.Heading
+                }
+                StyledText {
+                    objectName: "question-count"
+                    Layout.fillWidth: true
+                    text: Tr.english
+                          ? screen.roundCount + " this round · " + screen.bankCount + " in bank"
+                          : "本轮 " + screen.roundCount + " 题 · 题库 " + screen.bankCount + " 题"
+                    font.pixelSize: Palette.subheadline
+                    color: Palette.muted
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                StyledText {
+                    Layout.fillWidth: true
+                    text: Tr.t("训练内容")
+                    font.pixelSize: Palette.subheadline
+                    font.weight: Font.DemiBold
+                }
+                ComboBox {
+                    objectName: "content-filter"
+                    visible: screen.filters.length > screen.chipLimit
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 34
+                    model: screen.filters.map(filter => Tr.t(filter.label))
+                    currentIndex: screen.filters.findIndex(filter => filter.id === screen.appModel.filterID)
+                    onActivated: index => screen.appModel.filterID = screen.filters[index].id
+                    font.pixelSize: Palette.subheadline
+                    Accessible.name: Tr.t("训练内容")
+                }
+                AdaptiveGrid {
+                    objectName: "filter-chips"
+                    visible: screen.filters.length <= screen.chipLimit
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    minimumColumnWidth: 114
+                    columnSpacing: 7
+                    rowSpacing: 7
+                    model: visible ? screen.filters : []
+                    delegate: Chip {
+                        required property var modelData
+                        objectName: "filter-" + modelData.id
+                        text: Tr.t(modelData.label)
+                        selected: screen.appModel.filterID === modelData.id
+                        onClicked: screen.appModel.filterID = modelData.id
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                StyledText {
+                    Layout.fillWidth: true
+                    text: Tr.t("练习方式")
+                    font.pixelSize: Palette.subheadline
+                    font.weight: Font.DemiBold
+                }
+                AdaptiveGrid {
+                    objectName: "mode-chips"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    minimumColumnWidth: 144
+                    columnSpacing: 7
+                    rowSpacing: 7
+                    model: screen.modes
+                    delegate: Chip {
+                        required property var modelData
+                        objectName: "mode-" + modelData.mode
+                        text: Tr.t(modelData.label)
+                        selected: screen.appModel.mode === modelData.mode
+                        onClicked: screen.appModel.mode = modelData.mode
+                    }
+                }
+                StyledText {
+                    objectName: "mode-description"
+                    Layout.fillWidth: true
+                    text: {
+                        const chosen = screen.modes.find(entry => entry.mode === screen.appModel.mode)
+                        return chosen ? Tr.t(chosen.description) : ""
+                    }
+                    font.pixelSize: Palette.caption
+                    color: Palette.muted
+                }
+            }
+
+            PrimaryButton {
+                objectName: "start-round"
+                text: Tr.t("开始聆听")
+                symbol: "play.fill"
+                enabled: screen.bankCount > 0
+                onClicked: screen.appModel.startRound()
+            }
+        }
+    }
+}

@@ -1,0 +1,84 @@
+// The choice between the two exercises behind the home screen's frequency card.
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Harkwell.Model
+import Harkwell.UI
+
+Column {
+    id: screen
+    required property AppModel appModel
+    spacing: 24
+
+    readonly property var exercises: [
+        { category: "frequency", title: "频率识别",
+          description: "从 100 Hz 到 12 kHz，建立频段的听觉记忆。" },
+        { category: "eq", title: "EQ 频段识别",
+          description: "同一段乐器素材，听出哪个频段被改变。" }
+    ]
+
+    NavigationRow {
+        width: parent.width
+        appModel: screen.appModel
+        status: "频率 / EQ"
+    }
+
+    StyledText {
+        width: parent.width
+        text: Tr.t("从哪个频段开始？")
+        font.pixelSize: Palette.largeTitle
+        font.weight: Font.Medium
+        Accessible.role: Accessible.Heading
+    }
+
+    StyledText {
+        width: parent.width
+        text: Tr.t("每道题先听参照，再听目标。揭晓后可以反复对照。")
+        color: Palette.muted
+    }
+
+    AdaptiveGrid {
+        width: parent.width
+        minimumColumnWidth: 295
+        columnSpacing: 18
+        rowSpacing: 18
+        model: screen.exercises
+        delegate: T.AbstractButton {
+            id: exerciseCard
+            required property var modelData
+            objectName: "frequency-mode-" + modelData.category
+            text: Tr.t(modelData.title)
+            padding: 26
+            implicitWidth: 295
+            implicitHeight: Math.max(140, texts.implicitHeight + topPadding + bottomPadding)
+            opacity: down ? 0.85 : 1
+            onClicked: screen.appModel.chooseCategory(modelData.category)
+
+            contentItem: Item {
+                ColumnLayout {
+                    id: texts
+                    width: parent.width
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 14
+                    StyledText {
+                        Layout.fillWidth: true
+                        text: exerciseCard.text
+                        font.pixelSize: Palette.title2
+                    }
+                    StyledText {
+                        Layout.fillWidth: true
+                        text: Tr.t(exerciseCard.modelData.description)
+                        color: Palette.muted
+                    }
+                }
+            }
+            background: Rectangle {
+                radius: 20
+                color: Palette.card
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Accessible.description: Tr.t(modelData.description)
+        }
+    }
+}

@@ -1,0 +1,30 @@
+// A web link in the tint colour, opened in the user's browser.
+import QtQuick
+import QtQuick.Templates as T
+import Harkwell.UI
+
+T.AbstractButton {
+    id: link
+
+    property string address
+
+    font.pixelSize: Palette.body
+    implicitWidth: implicitContentWidth
+    implicitHeight: implicitContentHeight
+    hoverEnabled: true
+
+    contentItem: Text {
+        text: link.text
+        font.pixelSize: link.font.pixelSize
+        font.underline: link.hovered
+        color: Palette.accent
+        opacity: link.down ? 0.7 : 1
+        Accessible.ignored: true
+    }
+
+    onClicked: Qt.openUrlExternally(address)
+
+    Accessible.role: Accessible.Link
+    Accessible.name: text
+    Accessible.description: address
+}

@@ -1,0 +1,28 @@
+// The back-and-status row above the frequency-mode, configuration and session screens.
+import QtQuick
+import QtQuick.Layouts
+import Harkwell.Model
+import Harkwell.UI
+
+RowLayout {
+    id: row
+    required property AppModel appModel
+    property string status: ""
+
+    PlainButton {
+        objectName: "navigation-back"
+        Layout.alignment: Qt.AlignVCenter
+        text: Tr.t("← 返回类别")
+        onClicked: row.appModel.goHome()
+    }
+
+    StyledText {
+        objectName: "navigation-status"
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignVCenter
+        text: Tr.t(row.status)
+        font.pixelSize: Palette.caption
+        color: Palette.muted
+        horizontalAlignment: Text.AlignRight
+    }
+}

@@ -1,0 +1,47 @@
+// The one main action of a screen: accent fill, dark text.
+import QtQuick
+import QtQuick.Templates as T
+import Harkwell.UI
+
+T.Button {
+    id: control
+    // Optional symbol shown before the text.
+    property string symbol: ""
+
+    font.pixelSize: 15
+    font.weight: Font.DemiBold
+    leftPadding: 24
+    rightPadding: 24
+    topPadding: 6
+    bottomPadding: 6
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
+    opacity: enabled ? 1 : 0.45
+
+    contentItem: Row {
+        spacing: 7
+        SymbolIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.symbol !== ""
+            symbol: control.symbol
+            size: 13
+            color: Palette.ink
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            font: control.font
+            color: Palette.ink
+            Accessible.ignored: true
+        }
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: Palette.accent
+        opacity: control.down ? 0.8 : 1.0
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+}

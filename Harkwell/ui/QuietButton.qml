@@ -1,0 +1,37 @@
+// Secondary actions: a faint fill and a thin accent outline, text in the default colour.
+import QtQuick
+import QtQuick.Templates as T
+import Harkwell.UI
+
+T.Button {
+    id: control
+
+    font.pixelSize: 13
+    font.weight: Font.Normal
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 6
+    bottomPadding: 6
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
+    opacity: enabled ? 1 : 0.45
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: Palette.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        Accessible.ignored: true
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: Qt.rgba(1, 1, 1, control.down ? 0.12 : 0.04)
+        border.width: 1
+        border.color: Palette.withOpacity(Palette.accent, 0.2)
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+}

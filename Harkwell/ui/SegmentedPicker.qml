@@ -1,0 +1,61 @@
+// A row of mutually exclusive segments bound to one string value.
+import QtQuick
+import QtQuick.Templates as T
+import Harkwell.UI
+
+Rectangle {
+    id: picker
+
+    // [{ value, text, objectName }]
+    property var segments: []
+    property string value
+    signal picked(string value)
+
+    implicitWidth: row.implicitWidth + 4
+    implicitHeight: 30
+    radius: 7
+    color: Qt.rgba(1, 1, 1, 0.08)
+
+    Row {
+        id: row
+        x: 2
+        y: 2
+        height: parent.height - 4
+        spacing: 2
+        Repeater {
+            model: picker.segments
+            delegate: T.AbstractButton {
+                id: segment
+                required property var modelData
+                objectName: modelData.objectName
+                text: modelData.text
+                checkable: false
+                checked: picker.value === modelData.value
+                height: row.height
+                leftPadding: 14
+                rightPadding: 14
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                font.pixelSize: Palette.subheadline
+                contentItem: Text {
+                    text: segment.text
+                    font.pixelSize: segment.font.pixelSize
+                    font.weight: segment.checked ? Font.DemiBold : Font.Normal
+                    color: segment.checked ? Palette.ink : Palette.text
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
+                background: Rectangle {
+                    radius: 5
+                    color: segment.checked ? Palette.accent
+                                           : Qt.rgba(1, 1, 1, segment.down ? 0.12 : 0)
+                }
+                onClicked: picker.picked(modelData.value)
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: text
+                Accessible.checked: checked
+                Accessible.checkable: true
+            }
+        }
+    }
+}

@@ -1,0 +1,56 @@
+// The header's settings button: gear and label, or the gear alone where space is short.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import Harkwell.UI
+
+T.AbstractButton {
+    id: button
+
+    property bool iconOnly: false
+
+    text: Tr.t("设置")
+    font.pixelSize: Palette.subheadline
+    font.weight: Font.Medium
+    leftPadding: 10
+    rightPadding: 10
+    hoverEnabled: true
+    implicitWidth: Math.max(34, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
+    opacity: down ? 0.75 : 1
+
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: 6
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "gearshape"
+                size: 15
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !button.iconOnly
+                text: button.text
+                font: button.font
+                color: Palette.text
+                Accessible.ignored: true
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: Palette.card
+    }
+
+    ToolTip.text: text
+    ToolTip.visible: hovered
+    ToolTip.delay: 600
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+}

@@ -1,0 +1,135 @@
+// Language, version and the links to the website and the piano samples' credits.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Harkwell.Model
+import Harkwell.UI
+
+Rectangle {
+    id: panel
+
+    // Asked to close (the Done button); the sheet around it handles Escape.
+    signal done()
+
+    readonly property string language: Localization.language
+    readonly property bool english: language === "en"
+
+    implicitWidth: 460
+    width: 460
+    implicitHeight: content.implicitHeight + 40
+    color: Palette.ink
+
+    ColumnLayout {
+        id: content
+        x: 20
+        y: 20
+        width: parent.width - 40
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            StyledText {
+                objectName: "settings-title"
+                Layout.fillWidth: true
+                text: Tr.t("设置")
+                font.pixelSize: Palette.title
+                font.weight: Font.Bold
+                Accessible.role: Accessible.Heading
+            }
+            Button {
+                objectName: "done-button"
+                text: Tr.t("完成")
+                font.pixelSize: Palette.body
+                onClicked: panel.done()
+            }
+        }
+
+        Divider {
+            Layout.fillWidth: true
+            strength: 0.3
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 14
+
+            Rectangle {
+                Layout.alignment: Qt.AlignLeft
+                implicitWidth: general.implicitWidth + 30
+                implicitHeight: general.implicitHeight + 30
+                radius: 14
+                color: Palette.card
+
+                GridLayout {
+                    id: general
+                    x: 15
+                    y: 15
+                    columns: 2
+                    columnSpacing: 12
+                    rowSpacing: 12
+
+                    StyledText {
+                        text: Tr.t("界面语言")
+                        Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
+                    }
+                    SegmentedPicker {
+                        objectName: "language-picker"
+                        value: panel.language
+                        segments: [
+                            { value: "zh", text: "简体中文", objectName: "language-zh" },
+                            { value: "en", text: "English", objectName: "language-en" }
+                        ]
+                        onPicked: value => Localization.language = value
+                        Accessible.role: Accessible.Grouping
+                        Accessible.name: Tr.t("界面语言")
+                    }
+                    StyledText {
+                        text: Tr.t("版本")
+                        Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
+                    }
+                    StyledText {
+                        objectName: "version-value"
+                        text: AppInfo.version
+                        color: Palette.muted
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: links.implicitHeight + 30
+                radius: 14
+                color: Palette.card
+
+                ColumnLayout {
+                    id: links
+                    x: 15
+                    y: 15
+                    width: parent.width - 30
+                    spacing: 10
+
+                    LinkButton {
+                        objectName: "link-website"
+                        text: panel.english ? "Harkwell Website" : "闻澜官网"
+                        address: AppInfo.pageAddress("/", panel.language)
+                    }
+                    LinkButton {
+                        objectName: "link-support"
+                        text: panel.english ? "Technical Support" : "技术支持"
+                        address: AppInfo.pageAddress("support.html", panel.language)
+                    }
+                    LinkButton {
+                        objectName: "link-contact"
+                        text: panel.english ? "Contact Us" : "联系我们"
+                        address: AppInfo.pageAddress("contact.html", panel.language)
+                    }
+                    LinkButton {
+                        objectName: "link-credits"
+                        text: panel.english ? "Piano Sample Credits" : "钢琴采样来源"
+                        address: AppInfo.sampleCreditsAddress
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,16 @@
+// One of our own symbol images, tinted.
+import QtQuick
+import QtQuick.Controls.impl
+import Harkwell.UI
+
+IconImage {
+    property string symbol
+    property real size: 16
+    source: symbol === "" ? "" : Qt.resolvedUrl("icons/" + symbol + ".svg")
+    sourceSize: Qt.size(Math.ceil(size), Math.ceil(size))
+    width: size
+    height: size
+    color: Palette.accent
+    fillMode: Image.PreserveAspectFit
+    Accessible.ignored: true
+}

@@ -1,0 +1,15 @@
+// Translation for bindings: reading the language here makes every binding that calls t()
+// depend on it, so all displayed texts switch the moment the language changes.
+pragma Singleton
+import QtQuick
+import Harkwell.Model
+
+QtObject {
+    readonly property string language: Localization.language
+    readonly property bool english: Localization.language === "en"
+
+    function t(text) {
+        void language  // the dependency; localized() reads the stored value itself
+        return Localization.localized(text)
+    }
+}

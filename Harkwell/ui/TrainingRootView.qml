@@ -1,0 +1,307 @@
+// The window's content: background, scroll area, header with the settings button, and the
+// screen the model asks for. Owns the model unless one is handed in (tests do).
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+import QtQuick.Window
+import Harkwell.Model
+import Harkwell.UI
+
+Item {
+    id: root
+    objectName: "training-root"
+
+    property AppModel model: null
+    // The side panel being presented: "" or "settings".
+    property string destination: ""
+
+    readonly property bool compact: width < 600
+    readonly property real outerPadding: compact ? 16 : 24
+    readonly property var question: model ? model.flow.currentQuestion : null
+    readonly property int answerColumns:
+        compact ? 2 : (question && question.options.length > 5 ? 3 : 2)
+
+    readonly property string roundStatus: {
+        if (!model)
+            return ""
+        const flow = model.flow
+        return model.roundTitle + " · " + (flow.index + 1) + " / " + flow.questionCount + " · "
+            + (flow.mode === "training" ? Tr.t("训练") : Tr.t("普通"))
+    }
+
+    Component {
+        id: ownModel
+        AppModel {}
+    }
+
+    Component.onCompleted: {
+        if (!model)
+            model = ownModel.createObject(root)
+    }
+    // Leaving the view stops the sound and forgets the round.
+    Component.onDestruction: {
+        if (model)
+            model.goHome()
+    }
+
+    // Leaving the foreground pauses a round; coming back does nothing.
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state !== Qt.ApplicationActive && root.model)
+                root.model.pauseForInterruption()
+        }
+    }
+    Connections {
+        target: root.Window.window
+        ignoreUnknownSignals: true
+        function onVisibilityChanged(visibility) {
+            if ((visibility === Window.Hidden || visibility === Window.Minimized) && root.model)
+                root.model.pauseForInterruption()
+        }
+    }
+
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0
+                y1: root.height
+                x2: root.width
+                y2: 0
+                GradientStop { position: 0; color: Palette.ink }
+                GradientStop { position: 1; color: Palette.backgroundEnd }
+            }
+            startX: 0
+            startY: 0
+            PathLine { x: root.width; y: 0 }
+            PathLine { x: root.width; y: root.height }
+            PathLine { x: 0; y: root.height }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "root-scroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: stack.implicitHeight + 2 * root.outerPadding
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+
+        Column {
+            id: stack
+            objectName: "root-stack"
+            y: root.outerPadding
+            x: Math.round((scroller.width - width) / 2)
+            width: Math.min(1140, scroller.width - 2 * root.outerPadding)
+            spacing: 20
+
+            // Header: symbol, titles and (off the session screen) the toolbar.
+            Item {
+                objectName: "header"
+                width: parent.width
+                implicitHeight: headerRow.implicitHeight + 14
+
+                Row {
+                    id: headerRow
+                    width: parent.width
+                    spacing: 12
+
+                    SymbolIcon {
+                        id: appSymbol
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "circle.lefthalf.filled"
+                        size: 32
+                    }
+                    Column {
+                        id: titles
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 3
+                        StyledText {
+                            objectName: "header-title"
+                            text: Tr.t("闻澜")
+                            wrapMode: Text.NoWrap
+                            font.pixelSize: Palette.title2
+                            font.weight: Font.DemiBold
+                        }
+                        StyledText {
+                            objectName: "header-subtitle"
+                            text: Tr.t("音乐听力训练")
+                            wrapMode: Text.NoWrap
+                            font.pixelSize: Palette.caption
+                            color: Palette.muted
+                        }
+                    }
+                    FirstThatFits {
+                        objectName: "toolbar"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: headerRow.width - appSymbol.width - titles.width - 2 * headerRow.spacing
+                        visible: root.model !== null && root.model.screen !== "session"
+
+                        SettingsButton {
+                            objectName: "settings-button"
+                            onClicked: root.destination = "settings"
+                        }
+                        SettingsButton {
+                            objectName: "settings-button-compact"
+                            iconOnly: true
+                            onClicked: root.destination = "settings"
+                        }
+                    }
+                }
+                Divider {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    strength: 0.3
+                }
+            }
+
+            Loader {
+                id: screenLoader
+                objectName: "screen"
+                width: parent.width
+                sourceComponent: {
+                    if (!root.model)
+                        return null
+                    if (root.model.loadingError !== "")
+                        return loadingErrorView
+                    switch (root.model.screen) {
+                    case "home": return homeView
+                    case "frequencyModes": return frequencyModesView
+                    case "configuration": return configurationView
+                    case "session": return root.model.flow.phase === "ended" ? endedView : sessionView
+                    }
+                    return null
+                }
+            }
+        }
+    }
+
+    Component {
+        id: loadingErrorView
+        Item {
+            implicitHeight: errorText.implicitHeight + 32
+            StyledText {
+                id: errorText
+                objectName: "loading-error"
+                x: 16
+                y: 16
+                width: parent.width - 32
+                text: Tr.t(root.model.loadingError)
+                color: Palette.red
+            }
+        }
+    }
+
+    Component {
+        id: homeView
+        HomeScreen {
+            appModel: root.model
+        }
+    }
+
+    Component {
+        id: frequencyModesView
+        Item {
+            implicitHeight: frequencyModes.implicitHeight
+            FrequencyModesScreen {
+                id: frequencyModes
+                appModel: root.model
+                width: Math.min(620, parent.width)
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+        }
+    }
+
+    Component {
+        id: configurationView
+        Item {
+            implicitHeight: configuration.implicitHeight
+            ConfigurationScreen {
+                id: configuration
+                appModel: root.model
+                width: Math.min(520, parent.width)
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+        }
+    }
+
+    Component {
+        id: endedView
+        Item {
+            implicitHeight: endedCard.height
+            Rectangle {
+                id: endedCard
+                objectName: "end-of-round"
+                width: Math.min(500, parent.width)
+                height: summary.implicitHeight + 80
+                anchors.horizontalCenter: parent.horizontalCenter
+                radius: 24
+                color: Palette.card
+                EndOfRound {
+                    id: summary
+                    appModel: root.model
+                    x: 40
+                    y: 40
+                    width: parent.width - 80
+                }
+            }
+        }
+    }
+
+    Component {
+        id: sessionView
+        Item {
+            implicitHeight: container.visible ? container.implicitHeight : 0
+            Column {
+                id: container
+                objectName: "session-container"
+                visible: !!root.question
+                width: Math.min(980, parent.width)
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 20
+
+                NavigationRow {
+                    width: parent.width
+                    appModel: root.model
+                    status: root.roundStatus
+                }
+
+                Rectangle {
+                    objectName: "session-panel"
+                    readonly property real inset: root.compact ? 20 : 36
+                    width: parent.width
+                    implicitHeight: sessionScreen.implicitHeight + 2 * inset
+                    radius: 24
+                    color: Palette.card
+                    SessionScreen {
+                        id: sessionScreen
+                        x: parent.inset
+                        y: parent.inset
+                        width: parent.width - 2 * parent.inset
+                        appModel: root.model
+                        compact: root.compact
+                        answerColumns: root.answerColumns
+                    }
+                }
+            }
+        }
+    }
+
+    Sheet {
+        id: settingsSheet
+        objectName: "settings-sheet"
+        presented: root.destination === "settings"
+        onDismissed: root.destination = ""
+        contentItem: SettingsPanel {
+            objectName: "settings-panel"
+            onDone: root.destination = ""
+        }
+    }
+}
