@@ -34,7 +34,8 @@ double gatedLoudness(const SampleBuffer& buffer, int sampleRate) {
     // Cut the buffer at every block start and end; each block's power is then a sum of a few
     // segment sums, and every filtered sample is squared once instead of once per block.
     std::vector<std::int64_t> cuts{0, n};
-    const std::int64_t blockCount = n < blockLength ? 0 : (n - blockLength) / hop + 1;
+    // Below 5 Hz the hop rounds to nothing; such a rate gets the ungated measure.
+    const std::int64_t blockCount = n < blockLength || hop < 1 ? 0 : (n - blockLength) / hop + 1;
     for (std::int64_t j = 0; j < blockCount; ++j) {
         cuts.push_back(j * hop);
         cuts.push_back(j * hop + blockLength);

@@ -134,7 +134,7 @@ double gatedLoudness(const SampleBuffer& buffer, int sampleRate) {
     const auto B = std::llround(0.4 * sampleRate);
     const auto H = std::llround(0.1 * sampleRate);
     const auto n = static_cast<std::int64_t>(y.size());
-    if (n < B) {
+    if (n < B || H < 1) {
         if (n == 0) return 0.0;
         double sum = 0.0;
         for (double v : y) sum += v * v;
