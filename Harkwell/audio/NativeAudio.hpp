@@ -25,7 +25,7 @@ struct PlaybackOutcome {
     bool ok() const { return kind == Kind::playedBack; }
 };
 
-// Lives on the main thread; every completion is delivered there.
+// Lives on the main thread; every completion is delivered there (needs a QCoreApplication).
 class NativeAudio : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +38,8 @@ public:
 
     // Plays the buffer and calls `done` exactly once on the main thread: playedBack when the
     // sound has been heard, cancelled when stopped, superseded or when `task` is cancelled,
-    // invalidBuffer for an empty buffer, engineError when the output cannot start.
+    // invalidBuffer for an empty buffer (or one of 2^32 samples or more), engineError when the
+    // output cannot start.
     // A `task` that is already cancelled gets `cancelled` and nothing else happens.
     // `done` is always called later from the event loop, never from inside play() or stop().
     void play(ear::SampleBuffer samples, CancellationToken task, std::function<void(PlaybackOutcome)> done);
