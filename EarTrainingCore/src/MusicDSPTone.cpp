@@ -1,6 +1,7 @@
 // The decaying sine test tone of frequency questions.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "MusicDSPInternal.hpp"
 #include "SampleVectors.hpp"
@@ -57,25 +58,48 @@ SampleBuffer renderTone(int sampleRate, std::int64_t color, double frequency, do
 
     // Padded to whole groups of four; the padding is cut off at the end.
     SampleBuffer out(static_cast<std::size_t>((length + 3) / 4 * 4));
+    // Colour 0 has no wobble, and away from the fades the envelope is 1: both factors are then
+    // exactly 1 and are left out, which changes no sample.
+    auto fill = [&](std::int64_t begin, std::int64_t end, Doubles4 decay, auto modulated, auto ramped) {
+        for (std::int64_t i = begin; i < end; i += 4) {
+            Doubles4 sample = decay;
+            if constexpr (ramped) {
+                // Products with reciprocals rather than quotients: the values move by ~1e-16.
+                const Doubles4 t = (static_cast<double>(i) + lanes) * perSample;
+                const Doubles4 fadeIn = t * (1.0 / 0.02), fadeOut = (duration - t) * (1.0 / 0.07);
+                Doubles4 envelope = fadeIn < 1.0 ? fadeIn : 1.0;
+                envelope = fadeOut < envelope ? fadeOut : envelope;
+                sample *= envelope;
+            }
+            sample *= carrier.s;
+            if constexpr (modulated) {
+                sample *= 1.0 - (1.0 - modulator.c) * depth;
+                modulator.advance();
+            }
+            detail::store4(out.data() + i, __builtin_convertvector(sample * 0.14, detail::Floats4));
+            carrier.advance();
+            decay *= decayStep;
+        }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    const bool modulated = depth != 0.0;
     for (std::int64_t begin = 0; begin < length; begin += anchorInterval) {
         const std::int64_t end = std::min(length, begin + anchorInterval);
         const Doubles4 t0 = (static_cast<double>(begin) + lanes) / rate;
         carrier.anchor(frequency, t0);
-        modulator.anchor(modulationRate, t0);
+        if (modulated) modulator.anchor(modulationRate, t0);
         Doubles4 decay;
         for (int lane = 0; lane < 4; ++lane) decay[lane] = std::exp(-decayRate * t0[lane]);
-        for (std::int64_t i = begin; i < end; i += 4) {
-            // Products with reciprocals rather than quotients: the values move by ~1e-16.
-            const Doubles4 t = (static_cast<double>(i) + lanes) * perSample;
-            const Doubles4 fadeIn = t * (1.0 / 0.02), fadeOut = (duration - t) * (1.0 / 0.07);
-            Doubles4 envelope = fadeIn < 1.0 ? fadeIn : 1.0;
-            envelope = fadeOut < envelope ? fadeOut : envelope;
-            const Doubles4 wobble = 1.0 - (1.0 - modulator.c) * depth;
-            detail::store4(out.data() + i, __builtin_convertvector(decay * envelope * carrier.s * wobble * 0.14,
-                                                                   detail::Floats4));
-            carrier.advance();
-            modulator.advance();
-            decay *= decayStep;
+        const double firstT = static_cast<double>(begin) * perSample;
+        const double lastT = static_cast<double>(end + 3) * perSample;
+        const bool ramped = !(firstT * (1.0 / 0.02) >= 1.0 && (duration - lastT) * (1.0 / 0.07) >= 1.0);
+        if (modulated) {
+            if (ramped) fill(begin, end, decay, Yes{}, Yes{});
+            else fill(begin, end, decay, Yes{}, No{});
+        } else {
+            if (ramped) fill(begin, end, decay, No{}, Yes{});
+            else fill(begin, end, decay, No{}, No{});
         }
     }
     out.resize(static_cast<std::size_t>(length));
