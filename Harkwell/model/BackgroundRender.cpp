@@ -1,8 +1,12 @@
 #include "BackgroundRender.hpp"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <deque>
 #include <mutex>
@@ -13,23 +17,35 @@ namespace harkwell {
 namespace {
 
 // Finished renders wait here until the main thread collects them. The hand-over goes
-// through a std::mutex and the worker is a std::thread, so that the thread sanitizer sees
-// every synchronisation (the distribution's Qt is not instrumented); the queued call that
-// wakes the main thread carries no data.
+// through a std::mutex, the worker is a std::thread and the wake-up is a write to an
+// eventfd that a socket notifier watches on the main thread: the worker touches no Qt
+// object, and the thread sanitizer sees every synchronisation (the distribution's Qt is
+// not instrumented).
 class RenderMailbox : public QObject {
-    Q_OBJECT
 public:
+    RenderMailbox() : wakeUp_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+        if (wakeUp_ < 0) qFatal("Cannot create the render wake-up descriptor");
+        auto* notifier = new QSocketNotifier(wakeUp_, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &RenderMailbox::deliver);
+    }
+
+    // Any thread.
     void post(std::function<void(RenderOutcome)> done, RenderOutcome outcome) {
         {
             std::lock_guard lock(mutex_);
             finished_.emplace_back(std::move(done), std::move(outcome));
         }
-        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+        // A counter: it cannot fill up, and one read clears any number of posts.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeUp_, &one, sizeof one);
     }
 
     int inFlight = 0;  // main thread only
 
-    Q_INVOKABLE void deliver() {
+private:
+    void deliver() {
+        std::uint64_t posts = 0;
+        [[maybe_unused]] const auto read = ::read(wakeUp_, &posts, sizeof posts);
         std::deque<std::pair<std::function<void(RenderOutcome)>, RenderOutcome>> ready;
         {
             std::lock_guard lock(mutex_);
@@ -41,7 +57,7 @@ public:
         }
     }
 
-private:
+    const int wakeUp_;
     std::mutex mutex_;
     std::deque<std::pair<std::function<void(RenderOutcome)>, RenderOutcome>> finished_;
 };
@@ -77,5 +93,3 @@ int rendersInFlight() {
 }
 
 }  // namespace harkwell
-
-#include "BackgroundRender.moc"
