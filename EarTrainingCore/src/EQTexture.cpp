@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "MusicDSPInternal.hpp"
+#include "SampleVectors.hpp"
 
 namespace ear::MusicDSP {
 
 namespace {
 
 using Pair = double __attribute__((vector_size(16)));  // two harmonics side by side
+using detail::Doubles4;
 constexpr int maxHarmonics = 12;
 constexpr int harmonicPairs = maxHarmonics / 2;
 constexpr std::int64_t anchorInterval = 2048;
@@ -44,23 +47,37 @@ struct Arpeggio {
         }
     }
 
-    // Writes the arpeggio tone of the next `count` samples. The state is held in locals for the
-    // loop so that it stays in registers rather than round-tripping through memory per sample.
-    void fill(double* tone, std::int64_t count) {
-        Pair y0 = current[0], y1 = current[1], y2 = current[2], y3 = current[3], y4 = current[4],
-             y5 = current[5];
-        Pair p0 = previous[0], p1 = previous[1], p2 = previous[2], p3 = previous[3], p4 = previous[4],
-             p5 = previous[5];
-        for (std::int64_t j = 0; j < count; ++j) {
-            const Pair sum = (y0 + y1) + (y2 + y3) + (y4 + y5);
+    // Writes the arpeggio tone of the next `count` samples, and the noise values for them: the
+    // generator's integer chain runs alongside the floating-point work. The state is held in
+    // locals so that it stays in registers, and two samples are taken per pass so that each new
+    // value simply replaces the oldest one instead of being shuffled along.
+    void fill(double* tone, double* noise, TextureNoise& generator, std::int64_t count) {
+        Pair a0 = current[0], a1 = current[1], a2 = current[2], a3 = current[3], a4 = current[4], a5 = current[5];
+        Pair b0 = previous[0], b1 = previous[1], b2 = previous[2], b3 = previous[3], b4 = previous[4],
+             b5 = previous[5];
+        const auto emit = [&](std::int64_t j, Pair h0, Pair h1, Pair h2, Pair h3, Pair h4, Pair h5) {
+            const Pair sum = (h0 + h1) + (h2 + h3) + (h4 + h5);
             tone[j] = sum[0] + sum[1];
-            Pair n0 = c1[0] * y0 - c2[0] * p0, n1 = c1[1] * y1 - c2[1] * p1, n2 = c1[2] * y2 - c2[2] * p2;
-            Pair n3 = c1[3] * y3 - c2[3] * p3, n4 = c1[4] * y4 - c2[4] * p4, n5 = c1[5] * y5 - c2[5] * p5;
-            p0 = y0, p1 = y1, p2 = y2, p3 = y3, p4 = y4, p5 = y5;
-            y0 = n0, y1 = n1, y2 = n2, y3 = n3, y4 = n4, y5 = n5;
+            noise[j] = generator.next();
+        };
+        std::int64_t j = 0;
+        for (; j + 2 <= count; j += 2) {
+            emit(j, a0, a1, a2, a3, a4, a5);  // a holds sample j, b sample j - 1
+            b0 = c1[0] * a0 - c2[0] * b0, b1 = c1[1] * a1 - c2[1] * b1, b2 = c1[2] * a2 - c2[2] * b2;
+            b3 = c1[3] * a3 - c2[3] * b3, b4 = c1[4] * a4 - c2[4] * b4, b5 = c1[5] * a5 - c2[5] * b5;
+            emit(j + 1, b0, b1, b2, b3, b4, b5);  // b holds sample j + 1
+            a0 = c1[0] * b0 - c2[0] * a0, a1 = c1[1] * b1 - c2[1] * a1, a2 = c1[2] * b2 - c2[2] * a2;
+            a3 = c1[3] * b3 - c2[3] * a3, a4 = c1[4] * b4 - c2[4] * a4, a5 = c1[5] * b5 - c2[5] * a5;
         }
-        current = {y0, y1, y2, y3, y4, y5};
-        previous = {p0, p1, p2, p3, p4, p5};
+        if (j < count) {
+            emit(j, a0, a1, a2, a3, a4, a5);
+            b0 = c1[0] * a0 - c2[0] * b0, b1 = c1[1] * a1 - c2[1] * b1, b2 = c1[2] * a2 - c2[2] * b2;
+            b3 = c1[3] * a3 - c2[3] * b3, b4 = c1[4] * a4 - c2[4] * b4, b5 = c1[5] * a5 - c2[5] * b5;
+            std::swap(a0, b0), std::swap(a1, b1), std::swap(a2, b2);
+            std::swap(a3, b3), std::swap(a4, b4), std::swap(a5, b5);
+        }
+        current = {a0, a1, a2, a3, a4, a5};
+        previous = {b0, b1, b2, b3, b4, b5};
     }
 };
 
@@ -85,16 +102,21 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
     const double noiseDecayRate = static_cast<double>(seed % 5) + 30.0;
     const double rate = sampleRate;
     const double dt = 1.0 / rate;
-    const double bassDecayStep = std::exp(-6.0 * dt);
-    const double noiseDecayStep = std::exp(-noiseDecayRate * dt);
-    const double bassRotationC = std::cos(detail::twoPi * bassFrequency * dt);
-    const double bassRotationS = std::sin(detail::twoPi * bassFrequency * dt);
     TextureNoise generator(seed);
-    // Reciprocals, so the ramps cost multiplications rather than divisions.
+    // The rest runs four consecutive samples side by side, each lane advancing four samples a
+    // step, so no recurrence waits on the one before it.
+    const Doubles4 lanes{0.0, 1.0, 2.0, 3.0};
+    const double bassDecayStep = std::exp(-6.0 * 4.0 * dt);
+    const double noiseDecayStep = std::exp(-noiseDecayRate * 4.0 * dt);
+    const double bassRotationC = std::cos(detail::twoPi * bassFrequency * 4.0 * dt);
+    const double bassRotationS = std::sin(detail::twoPi * bassFrequency * 4.0 * dt);
+    // Reciprocals, so the ramps cost multiplications rather than divisions (~1e-16 apart).
     const double perFadeIn = 1.0 / 0.015, perFadeOut = 1.0 / 0.08, perAttack = 1.0 / 0.006;
 
-    SampleBuffer out(static_cast<std::size_t>(length));
-    std::array<double, anchorInterval> tones;
+    // A group of four may run up to three samples past its block; what it writes there is
+    // overwritten by the next block, or cut off at the end.
+    SampleBuffer out(static_cast<std::size_t>(length + 3));
+    std::array<double, anchorInterval + 4> tones{}, noises{};
     for (std::int64_t step = 0;; ++step) {
         const std::int64_t stepBegin = firstSampleOfStep(step, sampleRate);
         if (stepBegin >= length) break;
@@ -107,27 +129,36 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
             const double t0 = static_cast<double>(begin) / rate;
             const double tau0 = std::fmod(t0, 0.25);
             arpeggio.anchor(tau0, tau0 - dt);
-            arpeggio.fill(tones.data(), end - begin);
-            double bassC = std::cos(detail::twoPi * bassFrequency * t0);
-            double bassS = std::sin(detail::twoPi * bassFrequency * t0);
-            double bassDecay = std::exp(-6.0 * tau0);
-            double noiseDecay = std::exp(-noiseDecayRate * tau0);
+            arpeggio.fill(tones.data(), noises.data(), generator, end - begin);
 
-            for (std::int64_t i = begin; i < end; ++i) {
-                const double noise = generator.next();
-                // A product instead of the quotient i / rate: the envelope moves by ~1e-16.
-                const double t = static_cast<double>(i) * dt;
-                const double tau = tau0 + static_cast<double>(i - begin) * dt;
+            Doubles4 bassC, bassS, bassDecay, noiseDecay;
+            for (int lane = 0; lane < 4; ++lane) {
+                const double t = static_cast<double>(begin + lane) / rate;
+                const double tau = tau0 + lane * dt;
+                bassC[lane] = std::cos(detail::twoPi * bassFrequency * t);
+                bassS[lane] = std::sin(detail::twoPi * bassFrequency * t);
+                bassDecay[lane] = std::exp(-6.0 * tau);
+                noiseDecay[lane] = std::exp(-noiseDecayRate * tau);
+            }
+            for (std::int64_t i = begin; i < end; i += 4) {
+                const auto j = static_cast<std::size_t>(i - begin);
+                const Doubles4 offset = static_cast<double>(i - begin) + lanes;
+                const Doubles4 t = (static_cast<double>(i) + lanes) * dt;
+                const Doubles4 tau = tau0 + offset * dt;
+                const Doubles4 tone{tones[j], tones[j + 1], tones[j + 2], tones[j + 3]};
+                const Doubles4 noise{noises[j], noises[j + 1], noises[j + 2], noises[j + 3]};
 
-                const double tone = tones[static_cast<std::size_t>(i - begin)];
-                const double bass = bassS * (0.6 * bassDecay + 0.4) * 0.2;
-                const double burst = noise * noiseDecay * 0.18;
-                const double envelope = std::min({1.0, t * perFadeIn, (duration - t) * perFadeOut});
-                const double attack = std::min(tau * perAttack, 1.0);
-                out[static_cast<std::size_t>(i)] =
-                    static_cast<float>((bass + tone * 0.48 * attack + burst) * envelope);
+                const Doubles4 bass = bassS * (0.6 * bassDecay + 0.4) * 0.2;
+                const Doubles4 burst = noise * noiseDecay * 0.18;
+                const Doubles4 fadeIn = t * perFadeIn, fadeOut = (duration - t) * perFadeOut;
+                Doubles4 envelope = fadeIn < 1.0 ? fadeIn : 1.0;
+                envelope = fadeOut < envelope ? fadeOut : envelope;
+                Doubles4 attack = tau * perAttack;
+                attack = attack < 1.0 ? attack : 1.0;
+                const Doubles4 sample = (bass + tone * 0.48 * attack + burst) * envelope;
+                detail::store4(out.data() + i, __builtin_convertvector(sample, detail::Floats4));
 
-                const double nextC = bassC * bassRotationC - bassS * bassRotationS;
+                const Doubles4 nextC = bassC * bassRotationC - bassS * bassRotationS;
                 bassS = bassS * bassRotationC + bassC * bassRotationS;
                 bassC = nextC;
                 bassDecay *= bassDecayStep;
@@ -135,6 +166,7 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
             }
         }
     }
+    out.resize(static_cast<std::size_t>(length));
     detail::scaleToRMS(out, textureRMS);
     return out;
 }
