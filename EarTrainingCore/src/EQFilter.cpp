@@ -32,7 +32,14 @@ std::vector<double> biquad(const std::vector<double>& samples, const std::array<
 
 void detail::filterPeakingEQ(SampleBuffer& buffer, int sampleRate, double frequency, double gain) {
     FilterSection section(peakingCoefficients(sampleRate, frequency, gain));
-    for (float& sample : buffer) sample = static_cast<float>(section.process(static_cast<double>(sample)));
+    std::size_t n = 0;
+    for (; n + 2 <= buffer.size(); n += 2) {
+        double ya, yb;
+        section.processPair(buffer[n], buffer[n + 1], ya, yb);
+        buffer[n] = static_cast<float>(ya);
+        buffer[n + 1] = static_cast<float>(yb);
+    }
+    if (n < buffer.size()) buffer[n] = static_cast<float>(section.process(static_cast<double>(buffer[n])));
 }
 
 SampleBuffer applyPeakingEQ(const SampleBuffer& buffer, int sampleRate, double frequency, double gain) {

@@ -47,12 +47,20 @@ double gatedLoudness(const SampleBuffer& buffer, int sampleRate) {
     detail::FilterSection highPass(kWeightingHighPass(sampleRate));
     std::vector<double> segmentSums(cuts.size() - 1);
     for (std::size_t s = 0; s + 1 < cuts.size(); ++s) {
-        double sum = 0.0;
-        for (std::int64_t i = cuts[s]; i < cuts[s + 1]; ++i) {
+        double sum = 0.0, sumB = 0.0;
+        std::int64_t i = cuts[s];
+        for (; i + 2 <= cuts[s + 1]; i += 2) {
+            double sa, sb, ya, yb;
+            shelf.processPair(buffer[static_cast<std::size_t>(i)], buffer[static_cast<std::size_t>(i + 1)], sa, sb);
+            highPass.processPair(sa, sb, ya, yb);
+            sum += ya * ya;
+            sumB += yb * yb;
+        }
+        if (i < cuts[s + 1]) {
             const double y = highPass.process(shelf.process(static_cast<double>(buffer[static_cast<std::size_t>(i)])));
             sum += y * y;
         }
-        segmentSums[s] = sum;
+        segmentSums[s] = sum + sumB;
     }
 
     if (blockCount == 0) {
