@@ -60,7 +60,8 @@ SampleBuffer renderTone(int sampleRate, std::int64_t color, double frequency, do
     SampleBuffer out(static_cast<std::size_t>((length + 3) / 4 * 4));
     // Colour 0 has no wobble, and away from the fades the envelope is 1: both factors are then
     // exactly 1 and are left out, which changes no sample.
-    auto fill = [&](std::int64_t begin, std::int64_t end, Doubles4 decay, auto modulated, auto ramped) {
+    auto fill = [&](std::int64_t begin, std::int64_t end, const Doubles4& startDecay, auto modulated, auto ramped) {
+        Doubles4 decay = startDecay;
         for (std::int64_t i = begin; i < end; i += 4) {
             Doubles4 sample = decay;
             if constexpr (ramped) {
