@@ -16,11 +16,24 @@ using Pair = double __attribute__((vector_size(16)));  // two harmonics side by 
 using detail::Doubles4;
 constexpr int maxHarmonics = 12;
 constexpr int harmonicPairs = maxHarmonics / 2;
-constexpr std::int64_t anchorInterval = 2048;
+// Samples handled per pass through the scratch arrays, and how often the oscillators are
+// re-derived from the formula (besides every step start) to shed accumulated rounding.
+constexpr std::int64_t blockLength = 2048;
+constexpr std::int64_t anchorInterval = 4 * blockLength;
+
+// h^1.35 for h = 1 ... 12.
+const std::array<double, maxHarmonics + 1>& harmonicDivisors() {
+    static const auto divisors = [] {
+        std::array<double, maxHarmonics + 1> d{};
+        for (int h = 1; h <= maxHarmonics; ++h) d[static_cast<std::size_t>(h)] = std::pow(static_cast<double>(h), 1.35);
+        return d;
+    }();
+    return divisors;
+}
 
 double harmonicValue(double f, int h, double tau) {
     return std::sin(detail::twoPi * f * h * tau) * std::exp(-(0.7 * h + 4.0) * tau) /
-           std::pow(static_cast<double>(h), 1.35);
+           harmonicDivisors()[static_cast<std::size_t>(h)];
 }
 
 // The arpeggio note's harmonics as damped sinusoids, each advanced by the two-term recurrence
@@ -116,7 +129,8 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
     // A group of four may run up to three samples past its block; what it writes there is
     // overwritten by the next block, or cut off at the end.
     SampleBuffer out(static_cast<std::size_t>(length + 3));
-    std::array<double, anchorInterval + 4> tones{}, noises{};
+    std::array<double, blockLength + 4> tones{}, noises{};
+    Doubles4 bassC{}, bassS{}, bassDecay{}, noiseDecay{};
     for (std::int64_t step = 0;; ++step) {
         const std::int64_t stepBegin = firstSampleOfStep(step, sampleRate);
         if (stepBegin >= length) break;
@@ -124,22 +138,24 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
         const int note = texturePattern[static_cast<std::size_t>(step % 8)] + static_cast<int>(key) + 48;
         Arpeggio arpeggio(midiFrequency(note), sampleRate);
 
-        for (std::int64_t begin = stepBegin; begin < stepEnd; begin += anchorInterval) {
-            const std::int64_t end = std::min(stepEnd, begin + anchorInterval);
+        for (std::int64_t begin = stepBegin; begin < stepEnd; begin += blockLength) {
+            const std::int64_t end = std::min(stepEnd, begin + blockLength);
             const double t0 = static_cast<double>(begin) / rate;
             const double tau0 = std::fmod(t0, 0.25);
-            arpeggio.anchor(tau0, tau0 - dt);
-            arpeggio.fill(tones.data(), noises.data(), generator, end - begin);
-
-            Doubles4 bassC, bassS, bassDecay, noiseDecay;
-            for (int lane = 0; lane < 4; ++lane) {
-                const double t = static_cast<double>(begin + lane) / rate;
-                const double tau = tau0 + lane * dt;
-                bassC[lane] = std::cos(detail::twoPi * bassFrequency * t);
-                bassS[lane] = std::sin(detail::twoPi * bassFrequency * t);
-                bassDecay[lane] = std::exp(-6.0 * tau);
-                noiseDecay[lane] = std::exp(-noiseDecayRate * tau);
+            // Blocks are whole groups of four except a step's last, so the lanes carry on
+            // from block to block until the next anchor.
+            if ((begin - stepBegin) % anchorInterval == 0) {
+                arpeggio.anchor(tau0, tau0 - dt);
+                for (int lane = 0; lane < 4; ++lane) {
+                    const double t = static_cast<double>(begin + lane) / rate;
+                    const double tau = tau0 + lane * dt;
+                    bassC[lane] = std::cos(detail::twoPi * bassFrequency * t);
+                    bassS[lane] = std::sin(detail::twoPi * bassFrequency * t);
+                    bassDecay[lane] = std::exp(-6.0 * tau);
+                    noiseDecay[lane] = std::exp(-noiseDecayRate * tau);
+                }
             }
+            arpeggio.fill(tones.data(), noises.data(), generator, end - begin);
             for (std::int64_t i = begin; i < end; i += 4) {
                 const auto j = static_cast<std::size_t>(i - begin);
                 const Doubles4 offset = static_cast<double>(i - begin) + lanes;
