@@ -75,10 +75,13 @@ private slots:
         QVERIFY(h.model->now() > 0);
         if (mode == QLatin1String("normal")) {
             QVERIFY(h.flow().hasDeadline());
-            QCOMPARE(h.flow().deadline(), h.model->now() + 10.0);
-            QCOMPARE(h.flow().secondsLeft(h.model->now()), 10);
+            const double heardAt = h.nowOnEntering(QStringLiteral("answering"));
+            QVERIFY(heardAt > 0);
+            QCOMPARE(h.flow().deadline(), heardAt + 10.0);
+            QCOMPARE(h.flow().secondsLeft(heardAt), 10);
+            QCOMPARE(h.flow().secondsLeft(heardAt + 9.95), 1);
+            QCOMPARE(h.flow().secondsLeft(heardAt + 10.0), 0);
             // The ticker keeps the clock reading fresh.
-            const double heardAt = h.model->now();
             QTRY_VERIFY(h.model->now() > heardAt);
         } else {
             QVERIFY(!h.flow().hasDeadline());
@@ -160,8 +163,9 @@ private slots:
         QVERIFY(h.flow().resultSelected().isEmpty());
         QVERIFY(!h.flow().resultCorrect());
         // The reveal pause starts when the ticker noticed the time-out.
-        QVERIFY(h.model->now() >= deadline);
-        QCOMPARE(h.flow().revealDeadline(), h.model->now() + 30.0);
+        const double timedOutAt = h.nowOnEntering(QStringLiteral("revealed"));
+        QVERIFY(timedOutAt >= deadline);
+        QCOMPARE(h.flow().revealDeadline(), timedOutAt + 30.0);
         QCOMPARE(h.flow().secondsLeft(h.model->now()), 0);
     }
 
@@ -239,7 +243,7 @@ private slots:
         QVERIFY(h.audio->completeCurrent());
         QTRY_COMPARE(h.phase(), QStringLiteral("revealed"));
         QVERIFY(h.flow().hasRevealDeadline());
-        QCOMPARE(h.flow().revealDeadline(), h.model->now() + 0.6);
+        QCOMPARE(h.flow().revealDeadline(), h.nowOnEntering(QStringLiteral("revealed")) + 0.6);
         QVERIFY(h.flow().revealDeadline() > firstRevealDeadline);
         QCOMPARE(h.flow().resultSelected(), h.correctAnswer());
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSettings>
 #include <QTest>
 
@@ -156,6 +157,12 @@ struct Harness {
         auto backend = std::make_unique<testing::FakeAudioBackend>();
         audio = backend.get();
         model = std::make_unique<AppModel>(std::move(backend), std::move(loader), renders->renderer());
+        // The clock reading at each change of phase, before the ticker can move it on.
+        QObject::connect(model->flow(), &FlowState::changed, model.get(), [this] {
+            const QString current = phase();
+            if (current != lastPhase_) enteredAt_[current] = model->now();
+            lastPhase_ = current;
+        });
     }
 
     ~Harness() {
@@ -166,6 +173,9 @@ struct Harness {
     }
 
     FlowState& flow() const { return *model->flow(); }
+
+    // The model's clock reading when the round last entered `phase`.
+    double nowOnEntering(const QString& phase) const { return enteredAt_.value(phase, -1.0); }
     QString phase() const { return flow().phase(); }
 
     // Starts a round of the given mode in a category and filter.
@@ -213,6 +223,10 @@ struct Harness {
         }
         return {};
     }
+
+private:
+    QString lastPhase_;
+    QHash<QString, double> enteredAt_;
 };
 
 }  // namespace harkwell::testsupport
