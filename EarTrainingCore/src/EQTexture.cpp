@@ -12,10 +12,10 @@ namespace ear::MusicDSP {
 
 namespace {
 
-using Pair = double __attribute__((vector_size(16)));  // two harmonics side by side
 using detail::Doubles4;
+using Quad = detail::Doubles4;  // four harmonics side by side
 constexpr int maxHarmonics = 12;
-constexpr int harmonicPairs = maxHarmonics / 2;
+constexpr int harmonicQuads = maxHarmonics / 4;
 // Samples handled per pass through the scratch arrays, and how often the oscillators are
 // re-derived from the formula (besides every step start) to shed accumulated rounding.
 constexpr std::int64_t blockLength = 2048;
@@ -36,61 +36,73 @@ double harmonicValue(double f, int h, double tau) {
            harmonicDivisors()[static_cast<std::size_t>(h)];
 }
 
+// Twelve harmonics' worth of recurrence state: three groups of four, side by side.
+struct HarmonicState {
+    std::array<Quad, harmonicQuads> c1{}, c2{}, current{}, previous{};
+};
+
+// Writes the arpeggio tone of the next `count` samples, and the noise values for them: the
+// generator's integer chain runs alongside the floating-point work. The state is held in locals
+// so that it stays in registers, and two samples are taken per pass so that each new value
+// simply replaces the oldest one instead of being shuffled along. Built twice, for AVX2 and for
+// plain SSE2, picked at load time; both do the same arithmetic lane for lane.
+__attribute__((target_clones("avx2", "default"))) void fillHarmonics(HarmonicState& state, double* tone,
+                                                                      double* noise, TextureNoise& generator,
+                                                                      std::int64_t count) {
+    const Quad c10 = state.c1[0], c11 = state.c1[1], c12 = state.c1[2];
+    const Quad c20 = state.c2[0], c21 = state.c2[1], c22 = state.c2[2];
+    Quad a0 = state.current[0], a1 = state.current[1], a2 = state.current[2];
+    Quad b0 = state.previous[0], b1 = state.previous[1], b2 = state.previous[2];
+    std::int64_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        // a holds sample j, b sample j - 1.
+        Quad sum = (a0 + a1) + a2;
+        tone[j] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        noise[j] = generator.next();
+        b0 = c10 * a0 - c20 * b0, b1 = c11 * a1 - c21 * b1, b2 = c12 * a2 - c22 * b2;
+        // Now b holds sample j + 1.
+        sum = (b0 + b1) + b2;
+        tone[j + 1] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        noise[j + 1] = generator.next();
+        a0 = c10 * b0 - c20 * a0, a1 = c11 * b1 - c21 * a1, a2 = c12 * b2 - c22 * a2;
+    }
+    if (j < count) {
+        const Quad sum = (a0 + a1) + a2;
+        tone[j] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        noise[j] = generator.next();
+        b0 = c10 * a0 - c20 * b0, b1 = c11 * a1 - c21 * b1, b2 = c12 * a2 - c22 * b2;
+        std::swap(a0, b0), std::swap(a1, b1), std::swap(a2, b2);
+    }
+    state.current = {a0, a1, a2};
+    state.previous = {b0, b1, b2};
+}
+
 // The arpeggio note's harmonics as damped sinusoids, each advanced by the two-term recurrence
 // y[j+1] = 2 rho cos(w) y[j] - rho^2 y[j-1]: two multiplies per harmonic and sample.
 struct Arpeggio {
     double f = 0.0;
     int harmonics = 0;
-    std::array<Pair, harmonicPairs> c1{}, c2{}, current{}, previous{};
+    HarmonicState state;
 
     Arpeggio(double frequency, int sampleRate) : f(frequency) {
         const double step = 1.0 / sampleRate;
         for (int h = 1; h <= maxHarmonics && f * h < 0.45 * sampleRate; ++h) {
             const double rho = std::exp(-(0.7 * h + 4.0) * step);
-            c1[(h - 1) / 2][(h - 1) % 2] = 2.0 * rho * std::cos(detail::twoPi * f * h * step);
-            c2[(h - 1) / 2][(h - 1) % 2] = rho * rho;
+            state.c1[(h - 1) / 4][(h - 1) % 4] = 2.0 * rho * std::cos(detail::twoPi * f * h * step);
+            state.c2[(h - 1) / 4][(h - 1) % 4] = rho * rho;
             harmonics = h;
         }
     }
 
     void anchor(double tau, double previousTau) {
         for (int h = 1; h <= harmonics; ++h) {
-            current[(h - 1) / 2][(h - 1) % 2] = harmonicValue(f, h, tau);
-            previous[(h - 1) / 2][(h - 1) % 2] = harmonicValue(f, h, previousTau);
+            state.current[(h - 1) / 4][(h - 1) % 4] = harmonicValue(f, h, tau);
+            state.previous[(h - 1) / 4][(h - 1) % 4] = harmonicValue(f, h, previousTau);
         }
     }
 
-    // Writes the arpeggio tone of the next `count` samples, and the noise values for them: the
-    // generator's integer chain runs alongside the floating-point work. The state is held in
-    // locals so that it stays in registers, and two samples are taken per pass so that each new
-    // value simply replaces the oldest one instead of being shuffled along.
     void fill(double* tone, double* noise, TextureNoise& generator, std::int64_t count) {
-        Pair a0 = current[0], a1 = current[1], a2 = current[2], a3 = current[3], a4 = current[4], a5 = current[5];
-        Pair b0 = previous[0], b1 = previous[1], b2 = previous[2], b3 = previous[3], b4 = previous[4],
-             b5 = previous[5];
-        const auto emit = [&](std::int64_t j, Pair h0, Pair h1, Pair h2, Pair h3, Pair h4, Pair h5) {
-            const Pair sum = (h0 + h1) + (h2 + h3) + (h4 + h5);
-            tone[j] = sum[0] + sum[1];
-            noise[j] = generator.next();
-        };
-        std::int64_t j = 0;
-        for (; j + 2 <= count; j += 2) {
-            emit(j, a0, a1, a2, a3, a4, a5);  // a holds sample j, b sample j - 1
-            b0 = c1[0] * a0 - c2[0] * b0, b1 = c1[1] * a1 - c2[1] * b1, b2 = c1[2] * a2 - c2[2] * b2;
-            b3 = c1[3] * a3 - c2[3] * b3, b4 = c1[4] * a4 - c2[4] * b4, b5 = c1[5] * a5 - c2[5] * b5;
-            emit(j + 1, b0, b1, b2, b3, b4, b5);  // b holds sample j + 1
-            a0 = c1[0] * b0 - c2[0] * a0, a1 = c1[1] * b1 - c2[1] * a1, a2 = c1[2] * b2 - c2[2] * a2;
-            a3 = c1[3] * b3 - c2[3] * a3, a4 = c1[4] * b4 - c2[4] * a4, a5 = c1[5] * b5 - c2[5] * a5;
-        }
-        if (j < count) {
-            emit(j, a0, a1, a2, a3, a4, a5);
-            b0 = c1[0] * a0 - c2[0] * b0, b1 = c1[1] * a1 - c2[1] * b1, b2 = c1[2] * a2 - c2[2] * b2;
-            b3 = c1[3] * a3 - c2[3] * b3, b4 = c1[4] * a4 - c2[4] * b4, b5 = c1[5] * a5 - c2[5] * b5;
-            std::swap(a0, b0), std::swap(a1, b1), std::swap(a2, b2);
-            std::swap(a3, b3), std::swap(a4, b4), std::swap(a5, b5);
-        }
-        current = {a0, a1, a2, a3, a4, a5};
-        previous = {b0, b1, b2, b3, b4, b5};
+        fillHarmonics(state, tone, noise, generator, count);
     }
 };
 
