@@ -538,6 +538,25 @@ private slots:
         QVERIFY(h.waitForBuffer(3));
     }
 
+    void nextRoundDoesNotOpenWithTheSoundHeardLast() {
+        Harness h;
+        for (int round = 0; round < 6; ++round) {
+            const auto heardBefore = h.model->lastHeard();
+            h.model->chooseCategory(QStringLiteral("triad"));
+            h.model->startRound();
+            const ear::Question* first = h.flow().state().currentQuestion();
+            QVERIFY(first);
+            if (heardBefore) QVERIFY(!(ear::AudibleIdentity(*first) == *heardBefore));
+            // lastHeard follows the target that began to sound, and survives leaving the round.
+            QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
+            QVERIFY(h.audio->completeCurrent());
+            QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
+            QVERIFY(h.model->lastHeard() == ear::AudibleIdentity(*h.flow().state().currentQuestion()));
+            h.model->goHome();
+            QVERIFY(h.model->lastHeard());
+        }
+    }
+
     void destroyingTheModelMidRenderIsHarmless() {
         Harness h;
         h.startRound(QStringLiteral("normal"));
