@@ -44,11 +44,9 @@ struct HarmonicState {
 // Writes the arpeggio tone of the next `count` samples, and the noise values for them: the
 // generator's integer chain runs alongside the floating-point work. The state is held in locals
 // so that it stays in registers, and two samples are taken per pass so that each new value
-// simply replaces the oldest one instead of being shuffled along. Built twice, for AVX2 and for
-// plain SSE2, picked at load time; both do the same arithmetic lane for lane.
-__attribute__((target_clones("avx2", "default"))) void fillHarmonics(HarmonicState& state, double* tone,
-                                                                      double* noise, TextureNoise& generator,
-                                                                      std::int64_t count) {
+// simply replaces the oldest one instead of being shuffled along.
+__attribute__((always_inline)) inline void fillHarmonicsBody(HarmonicState& state, double* tone, double* noise,
+                                                             TextureNoise& generator, std::int64_t count) {
     const Quad c10 = state.c1[0], c11 = state.c1[1], c12 = state.c1[2];
     const Quad c20 = state.c2[0], c21 = state.c2[1], c22 = state.c2[2];
     Quad a0 = state.current[0], a1 = state.current[1], a2 = state.current[2];
@@ -75,6 +73,25 @@ __attribute__((target_clones("avx2", "default"))) void fillHarmonics(HarmonicSta
     }
     state.current = {a0, a1, a2};
     state.previous = {b0, b1, b2};
+}
+
+// The same loop built for AVX2, where four harmonics fit one register, and for plain SSE2; both
+// do the same arithmetic lane for lane. Chosen by a run-time check rather than an ifunc, which
+// sanitizer runtimes cannot cope with.
+__attribute__((target("avx2"))) void fillHarmonicsAVX2(HarmonicState& state, double* tone, double* noise,
+                                                       TextureNoise& generator, std::int64_t count) {
+    fillHarmonicsBody(state, tone, noise, generator, count);
+}
+
+void fillHarmonicsSSE2(HarmonicState& state, double* tone, double* noise, TextureNoise& generator,
+                       std::int64_t count) {
+    fillHarmonicsBody(state, tone, noise, generator, count);
+}
+
+void fillHarmonics(HarmonicState& state, double* tone, double* noise, TextureNoise& generator, std::int64_t count) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) fillHarmonicsAVX2(state, tone, noise, generator, count);
+    else fillHarmonicsSSE2(state, tone, noise, generator, count);
 }
 
 // The arpeggio note's harmonics as damped sinusoids, each advanced by the two-term recurrence
