@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-
 #include <deque>
 #include <mutex>
 #include <thread>
