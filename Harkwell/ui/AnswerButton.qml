@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Harkwell.UI
 
 T.AbstractButton {
     id: answer
@@ -23,7 +22,7 @@ T.AbstractButton {
             Layout.fillWidth: true
             Layout.fillHeight: true
             text: answer.text
-            color: Palette.text
+            color: AppPalette.text
             font.pixelSize: answer.compact ? 13 : 15
             wrapMode: Text.Wrap
             maximumLineCount: 2
@@ -44,9 +43,9 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 12
-        color: answer.marked ? Palette.withOpacity(Palette.accent, 0.14) : Qt.rgba(1, 1, 1, 0.035)
+        color: answer.marked ? AppPalette.withOpacity(AppPalette.accent, 0.14) : Qt.rgba(1, 1, 1, 0.035)
         border.width: 1
-        border.color: answer.marked ? Palette.accent : Qt.rgba(1, 1, 1, 0.12)
+        border.color: answer.marked ? AppPalette.accent : Qt.rgba(1, 1, 1, 0.12)
         opacity: answer.down ? 0.8 : 1
     }
 

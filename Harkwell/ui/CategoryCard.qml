@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Harkwell.UI
 
 T.AbstractButton {
     id: card
@@ -29,7 +28,7 @@ T.AbstractButton {
     opacity: down ? 0.85 : 1
 
     contentItem: Item {
-        ColumnLayout {
+        Column {
             id: content
             width: parent.width
             anchors.verticalCenter: parent.verticalCenter
@@ -41,35 +40,35 @@ T.AbstractButton {
                 size: 24
             }
             StyledText {
-                Layout.fillWidth: true
+                width: parent.width
                 text: card.text
-                font.pixelSize: Palette.title3
+                font.pixelSize: AppPalette.title3
                 font.weight: Font.Medium
             }
             StyledText {
-                Layout.fillWidth: true
+                width: parent.width
                 text: Tr.t(card.description)
-                font.pixelSize: Palette.caption
-                color: Palette.muted
+                font.pixelSize: AppPalette.caption
+                color: AppPalette.muted
             }
             Divider {
-                Layout.fillWidth: true
+                width: parent.width
                 strength: 0.25
             }
             RowLayout {
-                Layout.fillWidth: true
+                width: parent.width
                 StyledText {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                     text: Tr.t(card.meta)
                     font.pixelSize: 10
-                    color: Palette.accent
+                    color: AppPalette.accent
                 }
                 StyledText {
                     Layout.alignment: Qt.AlignVCenter
                     text: "↗"
-                    font.pixelSize: Palette.title3
-                    color: Palette.accent
+                    font.pixelSize: AppPalette.title3
+                    color: AppPalette.accent
                     Accessible.ignored: true
                 }
             }
@@ -78,9 +77,9 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 20
-        color: Palette.card
+        color: AppPalette.card
         border.width: 1
-        border.color: Palette.withOpacity(Palette.accent, 0.12)
+        border.color: AppPalette.withOpacity(AppPalette.accent, 0.12)
     }
 
     Accessible.role: Accessible.Button

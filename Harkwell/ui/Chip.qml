@@ -1,14 +1,13 @@
 // A choice among a few: filter chips and mode chips. Filled with the accent when selected.
 import QtQuick
 import QtQuick.Templates as T
-import Harkwell.UI
 
 T.AbstractButton {
     id: chip
 
     property bool selected: false
 
-    font.pixelSize: Palette.subheadline
+    font.pixelSize: AppPalette.subheadline
     font.weight: selected ? Font.DemiBold : Font.Normal
     leftPadding: 8
     rightPadding: 8
@@ -21,7 +20,7 @@ T.AbstractButton {
     contentItem: Text {
         text: chip.text
         font: chip.font
-        color: chip.selected ? Palette.ink : Palette.accent
+        color: chip.selected ? AppPalette.ink : AppPalette.accent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
@@ -30,7 +29,7 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: chip.selected ? Palette.accent : Palette.withOpacity(Palette.ink, 0.5)
+        color: chip.selected ? AppPalette.accent : AppPalette.withOpacity(AppPalette.ink, 0.5)
     }
 
     Accessible.role: Accessible.Button

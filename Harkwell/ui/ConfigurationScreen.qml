@@ -2,9 +2,7 @@
 // and the start button.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Harkwell.Model
-import Harkwell.UI
 
 Column {
     id: screen
@@ -40,66 +38,65 @@ Column {
         width: parent.width
         implicitHeight: panel.implicitHeight + 44
         radius: 20
-        color: Palette.card
+        color: AppPalette.card
 
-        ColumnLayout {
+        Column {
             id: panel
             x: 22
             y: 22
             width: parent.width - 44
             spacing: 18
 
-            ColumnLayout {
-                Layout.fillWidth: true
+            Column {
+                width: parent.width
                 spacing: 5
                 StyledText {
                     objectName: "configuration-title"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: screen.translatedTitle(screen.appModel.roundTitle)
-                    font.pixelSize: Palette.title
+                    font.pixelSize: AppPalette.title
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
                 }
                 StyledText {
                     objectName: "question-count"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: Tr.english
                           ? screen.roundCount + " this round · " + screen.bankCount + " in bank"
                           : "本轮 " + screen.roundCount + " 题 · 题库 " + screen.bankCount + " 题"
-                    font.pixelSize: Palette.subheadline
-                    color: Palette.muted
+                    font.pixelSize: AppPalette.subheadline
+                    color: AppPalette.muted
                 }
             }
 
-            ColumnLayout {
-                Layout.fillWidth: true
+            Column {
+                width: parent.width
                 spacing: 8
                 StyledText {
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: Tr.t("训练内容")
-                    font.pixelSize: Palette.subheadline
+                    font.pixelSize: AppPalette.subheadline
                     font.weight: Font.DemiBold
                 }
                 ComboBox {
                     objectName: "content-filter"
                     visible: screen.filters.length > screen.chipLimit
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 34
+                    width: parent.width
+                    height: 34
                     model: screen.filters.map(filter => Tr.t(filter.label))
                     currentIndex: screen.filters.findIndex(filter => filter.id === screen.appModel.filterID)
                     onActivated: index => screen.appModel.filterID = screen.filters[index].id
-                    font.pixelSize: Palette.subheadline
+                    font.pixelSize: AppPalette.subheadline
                     Accessible.name: Tr.t("训练内容")
                 }
                 AdaptiveGrid {
                     objectName: "filter-chips"
                     visible: screen.filters.length <= screen.chipLimit
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: implicitHeight
+                    width: parent.width
                     minimumColumnWidth: 114
                     columnSpacing: 7
                     rowSpacing: 7
-                    model: visible ? screen.filters : []
+                    model: screen.filters.length <= screen.chipLimit ? screen.filters : []
                     delegate: Chip {
                         required property var modelData
                         objectName: "filter-" + modelData.id
@@ -110,19 +107,18 @@ Column {
                 }
             }
 
-            ColumnLayout {
-                Layout.fillWidth: true
+            Column {
+                width: parent.width
                 spacing: 8
                 StyledText {
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: Tr.t("练习方式")
-                    font.pixelSize: Palette.subheadline
+                    font.pixelSize: AppPalette.subheadline
                     font.weight: Font.DemiBold
                 }
                 AdaptiveGrid {
                     objectName: "mode-chips"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: implicitHeight
+                    width: parent.width
                     minimumColumnWidth: 144
                     columnSpacing: 7
                     rowSpacing: 7
@@ -137,13 +133,13 @@ Column {
                 }
                 StyledText {
                     objectName: "mode-description"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: {
                         const chosen = screen.modes.find(entry => entry.mode === screen.appModel.mode)
                         return chosen ? Tr.t(chosen.description) : ""
                     }
-                    font.pixelSize: Palette.caption
-                    color: Palette.muted
+                    font.pixelSize: AppPalette.caption
+                    color: AppPalette.muted
                 }
             }
 

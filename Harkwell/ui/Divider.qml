@@ -1,10 +1,9 @@
 // A one-pixel hairline across its parent's width.
 import QtQuick
-import Harkwell.UI
 
 Rectangle {
     property real strength: 1
     implicitHeight: 1
     height: 1
-    color: Palette.withOpacity(Palette.separator, strength)
+    color: AppPalette.withOpacity(AppPalette.separator, strength)
 }

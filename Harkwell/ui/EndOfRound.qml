@@ -1,7 +1,6 @@
 // Shown instead of the round once it has ended.
 import QtQuick
 import Harkwell.Model
-import Harkwell.UI
 
 Column {
     id: summary
@@ -17,7 +16,7 @@ Column {
         font.pixelSize: 10
         font.weight: Font.DemiBold
         font.letterSpacing: 2
-        color: Palette.accent
+        color: AppPalette.accent
     }
 
     SymbolIcon {
@@ -31,7 +30,7 @@ Column {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: Tr.t("让耳朵休息一下。")
-        font.pixelSize: Palette.largeTitle
+        font.pixelSize: AppPalette.largeTitle
         Accessible.role: Accessible.Heading
     }
 

@@ -1,9 +1,7 @@
 // The choice between the two exercises behind the home screen's frequency card.
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Harkwell.Model
-import Harkwell.UI
 
 Column {
     id: screen
@@ -26,7 +24,7 @@ Column {
     StyledText {
         width: parent.width
         text: Tr.t("从哪个频段开始？")
-        font.pixelSize: Palette.largeTitle
+        font.pixelSize: AppPalette.largeTitle
         font.weight: Font.Medium
         Accessible.role: Accessible.Heading
     }
@@ -34,7 +32,7 @@ Column {
     StyledText {
         width: parent.width
         text: Tr.t("每道题先听参照，再听目标。揭晓后可以反复对照。")
-        color: Palette.muted
+        color: AppPalette.muted
     }
 
     AdaptiveGrid {
@@ -55,26 +53,26 @@ Column {
             onClicked: screen.appModel.chooseCategory(modelData.category)
 
             contentItem: Item {
-                ColumnLayout {
+                Column {
                     id: texts
                     width: parent.width
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 14
                     StyledText {
-                        Layout.fillWidth: true
+                        width: parent.width
                         text: exerciseCard.text
-                        font.pixelSize: Palette.title2
+                        font.pixelSize: AppPalette.title2
                     }
                     StyledText {
-                        Layout.fillWidth: true
+                        width: parent.width
                         text: Tr.t(exerciseCard.modelData.description)
-                        color: Palette.muted
+                        color: AppPalette.muted
                     }
                 }
             }
             background: Rectangle {
                 radius: 20
-                color: Palette.card
+                color: AppPalette.card
             }
             Accessible.role: Accessible.Button
             Accessible.name: text

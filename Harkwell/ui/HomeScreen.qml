@@ -1,7 +1,6 @@
 // The category list: a title block and one card per entry of the question bank.
 import QtQuick
 import Harkwell.Model
-import Harkwell.UI
 
 Column {
     id: home
@@ -25,7 +24,7 @@ Column {
         StyledText {
             width: parent.width
             text: Tr.t("先聆听，再选择。每轮最多 10 题。")
-            color: Palette.muted
+            color: AppPalette.muted
         }
     }
 

@@ -1,14 +1,13 @@
 // A web link in the tint colour, opened in the user's browser.
 import QtQuick
 import QtQuick.Templates as T
-import Harkwell.UI
 
 T.AbstractButton {
     id: link
 
     property string address
 
-    font.pixelSize: Palette.body
+    font.pixelSize: AppPalette.body
     implicitWidth: implicitContentWidth
     implicitHeight: implicitContentHeight
     hoverEnabled: true
@@ -17,7 +16,7 @@ T.AbstractButton {
         text: link.text
         font.pixelSize: link.font.pixelSize
         font.underline: link.hovered
-        color: Palette.accent
+        color: AppPalette.accent
         opacity: link.down ? 0.7 : 1
         Accessible.ignored: true
     }

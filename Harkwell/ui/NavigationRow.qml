@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Harkwell.Model
-import Harkwell.UI
 
 RowLayout {
     id: row
@@ -21,8 +20,8 @@ RowLayout {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignVCenter
         text: Tr.t(row.status)
-        font.pixelSize: Palette.caption
-        color: Palette.muted
+        font.pixelSize: AppPalette.caption
+        color: AppPalette.muted
         horizontalAlignment: Text.AlignRight
     }
 }

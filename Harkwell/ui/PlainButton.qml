@@ -1,12 +1,11 @@
 // A button without chrome of its own: just its text, dimmed while pressed.
 import QtQuick
 import QtQuick.Templates as T
-import Harkwell.UI
 
 T.Button {
     id: control
 
-    font.pixelSize: Palette.body
+    font.pixelSize: AppPalette.body
     padding: 4
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -15,7 +14,7 @@ T.Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: Palette.text
+        color: AppPalette.text
         Accessible.ignored: true
     }
 

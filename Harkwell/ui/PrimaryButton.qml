@@ -1,7 +1,6 @@
 // The one main action of a screen: accent fill, dark text.
 import QtQuick
 import QtQuick.Templates as T
-import Harkwell.UI
 
 T.Button {
     id: control
@@ -25,20 +24,20 @@ T.Button {
             visible: control.symbol !== ""
             symbol: control.symbol
             size: 13
-            color: Palette.ink
+            color: AppPalette.ink
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             font: control.font
-            color: Palette.ink
+            color: AppPalette.ink
             Accessible.ignored: true
         }
     }
 
     background: Rectangle {
         radius: 12
-        color: Palette.accent
+        color: AppPalette.accent
         opacity: control.down ? 0.8 : 1.0
     }
 

@@ -1,7 +1,6 @@
 // Secondary actions: a faint fill and a thin accent outline, text in the default colour.
 import QtQuick
 import QtQuick.Templates as T
-import Harkwell.UI
 
 T.Button {
     id: control
@@ -19,7 +18,7 @@ T.Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: Palette.text
+        color: AppPalette.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         Accessible.ignored: true
@@ -29,7 +28,7 @@ T.Button {
         radius: 12
         color: Qt.rgba(1, 1, 1, control.down ? 0.12 : 0.04)
         border.width: 1
-        border.color: Palette.withOpacity(Palette.accent, 0.2)
+        border.color: AppPalette.withOpacity(AppPalette.accent, 0.2)
     }
 
     Accessible.role: Accessible.Button

@@ -1,7 +1,6 @@
 // A row of mutually exclusive segments bound to one string value.
 import QtQuick
 import QtQuick.Templates as T
-import Harkwell.UI
 
 Rectangle {
     id: picker
@@ -35,19 +34,19 @@ Rectangle {
                 leftPadding: 14
                 rightPadding: 14
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                font.pixelSize: Palette.subheadline
+                font.pixelSize: AppPalette.subheadline
                 contentItem: Text {
                     text: segment.text
                     font.pixelSize: segment.font.pixelSize
                     font.weight: segment.checked ? Font.DemiBold : Font.Normal
-                    color: segment.checked ? Palette.ink : Palette.text
+                    color: segment.checked ? AppPalette.ink : AppPalette.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     Accessible.ignored: true
                 }
                 background: Rectangle {
                     radius: 5
-                    color: segment.checked ? Palette.accent
+                    color: segment.checked ? AppPalette.accent
                                            : Qt.rgba(1, 1, 1, segment.down ? 0.12 : 0)
                 }
                 onClicked: picker.picked(modelData.value)

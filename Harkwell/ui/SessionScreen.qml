@@ -4,7 +4,6 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Harkwell.Model
-import Harkwell.UI
 
 Column {
     id: session
@@ -84,7 +83,7 @@ Column {
                 width: progress.visualPosition * parent.width
                 height: parent.height
                 radius: 3
-                color: Palette.accent
+                color: AppPalette.accent
             }
         }
         Accessible.role: Accessible.ProgressBar
@@ -98,7 +97,7 @@ Column {
         font.pixelSize: 10
         font.weight: Font.DemiBold
         font.letterSpacing: 2
-        color: Palette.accent
+        color: AppPalette.accent
     }
 
     // 3. What is happening now.
@@ -122,12 +121,12 @@ Column {
         width: parent.width
         height: 72
         text: session.question ? Tr.t(session.question.hint) : ""
-        font.pixelSize: Palette.subheadline
-        color: Palette.muted
+        font.pixelSize: AppPalette.subheadline
+        color: AppPalette.muted
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         fontSizeMode: Text.Fit
-        minimumPixelSize: Math.floor(Palette.subheadline * 0.8)
+        minimumPixelSize: Math.floor(AppPalette.subheadline * 0.8)
     }
 
     // 5. Actions of the moment.
@@ -185,9 +184,9 @@ Column {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: Tr.t(session.flow.statusTitle)
-                font.pixelSize: Palette.caption2
+                font.pixelSize: AppPalette.caption2
                 font.letterSpacing: 2
-                color: Palette.muted
+                color: AppPalette.muted
                 Accessible.ignored: true
             }
             StyledText {
@@ -199,7 +198,7 @@ Column {
                 text: Tr.t(session.flow.displayText)
                 font.pixelSize: session.compact ? 30 : 44
                 font.weight: Font.Medium
-                color: Palette.accent
+                color: AppPalette.accent
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 fontSizeMode: Text.Fit
@@ -225,8 +224,8 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: session.statusLine
-        font.pixelSize: Palette.subheadline
-        color: Palette.accent
+        font.pixelSize: AppPalette.subheadline
+        color: AppPalette.accent
     }
 
     // 8. The answers; laid out (but invisible) while the question sounds.
@@ -264,7 +263,7 @@ Column {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: session.verdictLine
-            font.pixelSize: Palette.subheadline
+            font.pixelSize: AppPalette.subheadline
             font.weight: Font.DemiBold
         }
         StyledText {
@@ -273,8 +272,8 @@ Column {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: session.question ? Tr.t(session.question.label) : ""
-            font.pixelSize: Palette.caption
-            color: Palette.muted
+            font.pixelSize: AppPalette.caption
+            color: AppPalette.muted
         }
         StyledText {
             objectName: "error-line"
@@ -282,8 +281,8 @@ Column {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Tr.t(session.flow.errorMessage)
-            font.pixelSize: Palette.subheadline
-            color: Palette.orange
+            font.pixelSize: AppPalette.subheadline
+            color: AppPalette.orange
         }
     }
 
@@ -296,7 +295,7 @@ Column {
         verticalAlignment: Text.AlignVCenter
         text: session.training ? Tr.t("可不限次数重听；作答后，手动点击下一题。")
                                : Tr.t("揭晓后留八秒再自动继续；重听时会等声音播放完。")
-        font.pixelSize: Palette.caption2
-        color: Palette.muted
+        font.pixelSize: AppPalette.caption2
+        color: AppPalette.muted
     }
 }

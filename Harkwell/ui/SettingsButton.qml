@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
-import Harkwell.UI
 
 T.AbstractButton {
     id: button
@@ -10,7 +9,7 @@ T.AbstractButton {
     property bool iconOnly: false
 
     text: Tr.t("设置")
-    font.pixelSize: Palette.subheadline
+    font.pixelSize: AppPalette.subheadline
     font.weight: Font.Medium
     leftPadding: 10
     rightPadding: 10
@@ -36,7 +35,7 @@ T.AbstractButton {
                 visible: !button.iconOnly
                 text: button.text
                 font: button.font
-                color: Palette.text
+                color: AppPalette.text
                 Accessible.ignored: true
             }
         }
@@ -44,7 +43,7 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: Palette.card
+        color: AppPalette.card
     }
 
     ToolTip.text: text

@@ -17,7 +17,7 @@ Rectangle {
     implicitWidth: 460
     width: 460
     implicitHeight: content.implicitHeight + 40
-    color: Palette.ink
+    color: AppPalette.ink
 
     ColumnLayout {
         id: content
@@ -32,14 +32,14 @@ Rectangle {
                 objectName: "settings-title"
                 Layout.fillWidth: true
                 text: Tr.t("设置")
-                font.pixelSize: Palette.title
+                font.pixelSize: AppPalette.title
                 font.weight: Font.Bold
                 Accessible.role: Accessible.Heading
             }
             Button {
                 objectName: "done-button"
                 text: Tr.t("完成")
-                font.pixelSize: Palette.body
+                font.pixelSize: AppPalette.body
                 onClicked: panel.done()
             }
         }
@@ -58,7 +58,7 @@ Rectangle {
                 implicitWidth: general.implicitWidth + 30
                 implicitHeight: general.implicitHeight + 30
                 radius: 14
-                color: Palette.card
+                color: AppPalette.card
 
                 GridLayout {
                     id: general
@@ -90,7 +90,7 @@ Rectangle {
                     StyledText {
                         objectName: "version-value"
                         text: AppInfo.version
-                        color: Palette.muted
+                        color: AppPalette.muted
                     }
                 }
             }
@@ -99,7 +99,7 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: links.implicitHeight + 30
                 radius: 14
-                color: Palette.card
+                color: AppPalette.card
 
                 ColumnLayout {
                     id: links

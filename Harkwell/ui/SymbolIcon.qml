@@ -1,7 +1,6 @@
 // One of our own symbol images, tinted.
 import QtQuick
 import QtQuick.Controls.impl
-import Harkwell.UI
 
 IconImage {
     property string symbol
@@ -10,7 +9,7 @@ IconImage {
     sourceSize: Qt.size(Math.ceil(size), Math.ceil(size))
     width: size
     height: size
-    color: Palette.accent
+    color: AppPalette.accent
     fillMode: Image.PreserveAspectFit
     Accessible.ignored: true
 }

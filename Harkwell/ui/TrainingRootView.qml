@@ -5,15 +5,35 @@ import QtQuick.Controls
 import QtQuick.Shapes
 import QtQuick.Window
 import Harkwell.Model
-import Harkwell.UI
 
 Item {
     id: root
-    objectName: "training-root"
 
     property AppModel model: null
     // The side panel being presented: "" or "settings".
     property string destination: ""
+
+    // Dark appearance with the accent as tint, for the few standard controls used.
+    palette {
+        window: AppPalette.ink
+        windowText: AppPalette.text
+        base: AppPalette.card
+        alternateBase: AppPalette.ink
+        text: AppPalette.text
+        button: AppPalette.card
+        buttonText: AppPalette.text
+        brightText: AppPalette.text
+        highlight: AppPalette.accent
+        highlightedText: AppPalette.ink
+        link: AppPalette.accent
+        toolTipBase: AppPalette.card
+        toolTipText: AppPalette.text
+        light: Qt.lighter(AppPalette.card, 1.4)
+        midlight: Qt.lighter(AppPalette.card, 1.2)
+        mid: Qt.darker(AppPalette.card, 1.2)
+        dark: Qt.darker(AppPalette.card, 1.6)
+        shadow: "black"
+    }
 
     readonly property bool compact: width < 600
     readonly property real outerPadding: compact ? 16 : 24
@@ -70,8 +90,8 @@ Item {
                 y1: root.height
                 x2: root.width
                 y2: 0
-                GradientStop { position: 0; color: Palette.ink }
-                GradientStop { position: 1; color: Palette.backgroundEnd }
+                GradientStop { position: 0; color: AppPalette.ink }
+                GradientStop { position: 1; color: AppPalette.backgroundEnd }
             }
             startX: 0
             startY: 0
@@ -127,15 +147,15 @@ Item {
                             objectName: "header-title"
                             text: Tr.t("闻澜")
                             wrapMode: Text.NoWrap
-                            font.pixelSize: Palette.title2
+                            font.pixelSize: AppPalette.title2
                             font.weight: Font.DemiBold
                         }
                         StyledText {
                             objectName: "header-subtitle"
                             text: Tr.t("音乐听力训练")
                             wrapMode: Text.NoWrap
-                            font.pixelSize: Palette.caption
-                            color: Palette.muted
+                            font.pixelSize: AppPalette.caption
+                            color: AppPalette.muted
                         }
                     }
                     FirstThatFits {
@@ -194,7 +214,7 @@ Item {
                 y: 16
                 width: parent.width - 32
                 text: Tr.t(root.model.loadingError)
-                color: Palette.red
+                color: AppPalette.red
             }
         }
     }
@@ -243,7 +263,7 @@ Item {
                 height: summary.implicitHeight + 80
                 anchors.horizontalCenter: parent.horizontalCenter
                 radius: 24
-                color: Palette.card
+                color: AppPalette.card
                 EndOfRound {
                     id: summary
                     appModel: root.model
@@ -279,7 +299,7 @@ Item {
                     width: parent.width
                     implicitHeight: sessionScreen.implicitHeight + 2 * inset
                     radius: 24
-                    color: Palette.card
+                    color: AppPalette.card
                     SessionScreen {
                         id: sessionScreen
                         x: parent.inset
@@ -297,6 +317,7 @@ Item {
     Sheet {
         id: settingsSheet
         objectName: "settings-sheet"
+        palette: root.palette
         presented: root.destination === "settings"
         onDismissed: root.destination = ""
         contentItem: SettingsPanel {

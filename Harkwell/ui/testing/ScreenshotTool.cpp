@@ -1,0 +1,160 @@
+// harkwell-screenshots: renders the main screens in Chinese and English to PNG files.
+//   harkwell-screenshots [output-directory]   (default: screenshots in the working directory)
+// Runs on any Qt platform; use QT_QPA_PLATFORM=offscreen without a display.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "AppModel.hpp"
+#include "AppSetup.hpp"
+#include "ViewRig.hpp"
+
+Q_IMPORT_QML_PLUGIN(Harkwell_ModelPlugin)
+Q_IMPORT_QML_PLUGIN(Harkwell_UIPlugin)
+
+namespace {
+
+using harkwell::AppModel;
+
+// Runs the event loop until `done` holds, for at most five seconds.
+bool waitFor(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Lets bindings, layout and the scene graph settle before a grab.
+void settle() {
+    QDeadlineTimer pause(250);
+    while (!pause.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Plays the current question up to the answer time, finishing each sound as it starts.
+bool playToAnswering(harkwell::ViewRig& rig, AppModel& model) {
+    return waitFor([&] {
+        rig.finishSound();
+        return model.flow()->phase() == QLatin1String("answering");
+    });
+}
+
+QString correctOption(const AppModel& model) {
+    return model.flow()->currentQuestion().toMap().value(QStringLiteral("answer")).toString();
+}
+
+class Shooter {
+public:
+    Shooter(QQuickView& view, QString directory) : view_(view), directory_(std::move(directory)) {}
+
+    bool shoot(const QString& name) {
+        settle();
+        const QImage image = view_.grabWindow();
+        const QString path = QDir(directory_).filePath(name + QStringLiteral(".png"));
+        if (image.isNull() || !image.save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    }
+
+private:
+    QQuickView& view_;
+    QString directory_;
+};
+
+bool shootLanguage(const QString& language, const QString& directory) {
+    harkwell::ViewRig rig;
+    rig.storeLanguage(language);
+
+    QQuickView view;
+    harkwell::prepareEngine(*view.engine());
+    AppModel* model = rig.makeModel(QStringLiteral("shipped"), &view);
+    view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/TrainingRootView.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const QQmlError& error : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return false;
+    }
+    view.resize(815, 665);
+    view.show();
+
+    Shooter shooter(view, directory);
+    const QString suffix = QLatin1Char('-') + language;
+    bool ok = shooter.shoot(QStringLiteral("home") + suffix);
+
+    model->openCategory(QStringLiteral("triad"));
+    ok = shooter.shoot(QStringLiteral("configuration") + suffix) && ok;
+
+    // Tall enough to show the whole session panel without scrolling.
+    view.resize(815, 1150);
+    model->startRound();
+    ok = playToAnswering(rig, *model) && ok;
+    ok = shooter.shoot(QStringLiteral("answering") + suffix) && ok;
+
+    model->answer(correctOption(*model));
+    ok = shooter.shoot(QStringLiteral("revealed") + suffix) && ok;
+
+    // The rest of the round, answered straight away.
+    while (ok && model->flow()->phase() != QLatin1String("ended")) {
+        model->nextQuestion();
+        if (model->flow()->phase() == QLatin1String("ended")) break;
+        ok = playToAnswering(rig, *model);
+        model->answer(correctOption(*model));
+    }
+    ok = shooter.shoot(QStringLiteral("end-of-round") + suffix) && ok;
+
+    model->goHome();
+    view.resize(815, 665);
+    view.rootObject()->setProperty("destination", QStringLiteral("settings"));
+    ok = shooter.shoot(QStringLiteral("settings") + suffix) && ok;
+
+    // A narrow window: one column of cards and the session's compact layout.
+    view.rootObject()->setProperty("destination", QString());
+    view.resize(470, 560);
+    ok = shooter.shoot(QStringLiteral("home-narrow") + suffix) && ok;
+    view.resize(470, 1150);
+    model->openCategory(QStringLiteral("eq"));
+    model->startRound();
+    ok = playToAnswering(rig, *model) && ok;
+    ok = shooter.shoot(QStringLiteral("answering-narrow") + suffix) && ok;
+    model->goHome();
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    harkwell::chooseSceneGraph();
+    QGuiApplication app(argc, argv);
+    harkwell::configureApplication();
+    // Keep the user's own language choice out of it.
+    QStandardPaths::setTestModeEnabled(true);
+
+    const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    if (!QDir().mkpath(directory)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(directory));
+        return 1;
+    }
+    bool ok = true;
+    for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")}) {
+        ok = shootLanguage(language, directory) && ok;
+    }
+    QSettings().remove(QStringLiteral("trainingLanguage"));
+    return ok ? 0 : 1;
+}

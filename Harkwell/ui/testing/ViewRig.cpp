@@ -1,0 +1,61 @@
+#include "ViewRig.hpp"
+
+#include <QSettings>
+
+#include <memory>
+#include <stdexcept>
+
+#include "AppModel.hpp"
+#include "Localization.hpp"
+#include "audio/testing/FakeAudioBackend.hpp"
+
+namespace harkwell {
+
+namespace {
+
+ear::Catalog bankNamed(const QString& bank) {
+    if (bank == QLatin1String("unreadable")) throw std::runtime_error("no bank for this test");
+    ear::Catalog catalog = ear::Catalog::load();
+    if (bank == QLatin1String("no-triads")) {
+        catalog.banks["triad"].clear();
+    } else if (bank == QLatin1String("single-6-filters") || bank == QLatin1String("single-7-filters")) {
+        auto& filters = catalog.filters["single"];
+        filters.resize(bank.startsWith(QLatin1String("single-6")) ? 6 : 7);
+    } else if (bank != QLatin1String("shipped")) {
+        throw std::invalid_argument("unknown test bank " + bank.toStdString());
+    }
+    return catalog;
+}
+
+}  // namespace
+
+ViewRig::ViewRig(QObject* parent) : QObject(parent) {}
+
+AppModel* ViewRig::makeModel(const QString& bank, QObject* owner) {
+    auto backend = std::make_unique<testing::FakeAudioBackend>();
+    backend_ = backend.get();
+    // The views only need something to play; a few silent samples keep the tests fast.
+    Renderer silence = [](const ear::Question&, bool, int) { return ear::SampleBuffer(64, 0.0f); };
+    model_ = new AppModel(std::move(backend), [bank] { return bankNamed(bank); }, silence, owner);
+    return model_;
+}
+
+bool ViewRig::finishSound() { return model_ && backend_->completeCurrent(); }
+
+bool ViewRig::soundPlaying() const { return model_ && backend_->isPlaying(); }
+
+void ViewRig::changeAudioDevice() {
+    if (model_) backend_->fireConfigurationChange();
+}
+
+void ViewRig::storeLanguage(const QString& language) {
+    if (language.isEmpty()) {
+        // Through the default first, so that every reader hears of the change.
+        Localization::instance()->setLanguage(QStringLiteral("zh"));
+        QSettings().remove(QString::fromLatin1(languageSettingsKey));
+    } else {
+        Localization::instance()->setLanguage(language);
+    }
+}
+
+}  // namespace harkwell

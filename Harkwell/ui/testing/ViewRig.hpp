@@ -1,0 +1,41 @@
+// Builds application models for the view tests and the screenshot tool: the shipped question
+// bank (or a variant of it), a silent renderer and the fake audio output, whose sounds end
+// only when the rig says so.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace harkwell {
+class AppModel;
+namespace testing {
+class FakeAudioBackend;
+}
+
+class ViewRig : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewRig(QObject* parent = nullptr);
+
+    // A new model owned by `owner`. Banks: "shipped"; "no-triads" (the triad bank emptied,
+    // its filters kept); "single-6-filters" / "single-7-filters" (the single-note filter list
+    // cut to that length); "unreadable" (loading fails).
+    Q_INVOKABLE harkwell::AppModel* makeModel(const QString& bank, QObject* owner);
+
+    // Reports the newest model's current sound as heard. False while nothing sounds, for
+    // example while the next part is still being rendered.
+    Q_INVOKABLE bool finishSound();
+    Q_INVOKABLE bool soundPlaying() const;
+    // Announces an audio device change on the newest model's output.
+    Q_INVOKABLE void changeAudioDevice();
+
+    // The stored interface language: "" removes the preference.
+    Q_INVOKABLE void storeLanguage(const QString& language);
+
+private:
+    QPointer<AppModel> model_;
+    testing::FakeAudioBackend* backend_ = nullptr;  // owned by model_'s audio output
+};
+
+}  // namespace harkwell
