@@ -7,8 +7,10 @@ T.AbstractButton {
     id: button
 
     property bool iconOnly: false
+    // Shown on hover; also the accessible name, so the gear alone still says what it is.
+    readonly property string tip: Tr.t("设置")
 
-    text: Tr.t("设置")
+    text: tip
     font.pixelSize: AppPalette.subheadline
     font.weight: Font.Medium
     leftPadding: 10
@@ -46,10 +48,10 @@ T.AbstractButton {
         color: AppPalette.card
     }
 
-    ToolTip.text: text
+    ToolTip.text: tip
     ToolTip.visible: hovered
     ToolTip.delay: 600
 
     Accessible.role: Accessible.Button
-    Accessible.name: text
+    Accessible.name: tip
 }

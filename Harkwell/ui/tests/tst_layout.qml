@@ -1,0 +1,112 @@
+// Sizes that follow the window: the compact layout below 600 points, the adaptive card grid,
+// the answer columns and the toolbar's two variants.
+import QtQuick
+import QtTest
+import Harkwell.UI
+
+ViewTestCase {
+    name: "Layout"
+
+    function distinctColumns(items) {
+        return new Set(items.map(entry => Math.round(entry.x))).size
+    }
+
+    function startFrequencyQuestion(root) {
+        const model = root.model
+        model.chooseCategory("frequency")
+        model.startRound()
+        playToAnswering(model)
+        waitForRendering(root, 200)
+        return answerButtons(root, model)
+    }
+
+    function test_compactBelow600_data() {
+        return [
+            { tag: "599", width: 599, padding: 16, inset: 20, columns: 2 },
+            { tag: "600", width: 600, padding: 24, inset: 36, columns: 3 }
+        ]
+    }
+
+    function test_compactBelow600(data) {
+        const root = makeRoot("shipped", data.width, 900)
+        compare(root.compact, data.width < 600)
+        const stack = item(root, "root-stack")
+        compare(stack.y, data.padding)
+        compare(stack.width, data.width - 2 * data.padding)
+
+        // Frequency questions have six options: three columns only in the wide layout.
+        const answers = startFrequencyQuestion(root)
+        verify(answers.length > 5)
+        compare(distinctColumns(answers), data.columns)
+        const panel = item(root, "session-panel")
+        const screen = panel.children[0]
+        compare(screen.x, data.inset)
+        compare(screen.width, panel.width - 2 * data.inset)
+        for (const answer of answers)
+            compare(answer.height, 64)
+    }
+
+    function test_fewAnswersUseTwoColumns() {
+        const root = makeRoot("shipped", 815, 900)
+        const model = root.model
+        model.openCategory("triad")
+        model.startRound()
+        playToAnswering(model)
+        waitForRendering(root, 200)
+        const answers = answerButtons(root, model)
+        verify(answers.length <= 5)
+        compare(distinctColumns(answers), 2)
+    }
+
+    function test_homeGridColumns_data() {
+        return [
+            { tag: "815 points: three columns", width: 815, columns: 3 },
+            { tag: "470 points: one column", width: 470, columns: 1 }
+        ]
+    }
+
+    function test_homeGridColumns(data) {
+        const root = makeRoot("shipped", data.width, 665)
+        const grid = item(root, "category-grid")
+        compare(grid.columnCount, data.columns)
+        const cards = []
+        for (let i = 0; i < grid.count; ++i)
+            cards.push(grid.itemAt(i))
+        compare(distinctColumns(cards), data.columns)
+        const expectedWidth = (grid.width - (data.columns - 1) * 18) / data.columns
+        for (const card of cards) {
+            compare(card.width, expectedWidth)
+            verify(card.height >= 156)
+        }
+    }
+
+    function test_sessionHidesTheToolbarButKeepsTheTitles() {
+        const root = makeRoot("shipped", 815, 665)
+        verify(item(root, "toolbar").visible)
+        root.model.openCategory("triad")
+        press(root, "start-round")
+        verify(!item(root, "toolbar").visible)
+        verify(item(root, "header-title").visible)
+        verify(item(root, "header-subtitle").visible)
+    }
+
+    function test_toolbarFallsBackToTheGearAlone() {
+        const root = makeRoot("shipped", 815, 665)
+        const full = item(root, "settings-button")
+        const compact = item(root, "settings-button-compact")
+        verify(full.visible)
+        verify(!compact.visible)
+        verify(compact.implicitWidth < full.implicitWidth)
+
+        const toolbar = item(root, "toolbar")
+        toolbar.width = full.implicitWidth - 1
+        verify(!full.visible)
+        verify(compact.visible)
+        compare(compact.tip, "设置")
+        compare(compact.text, "设置")
+        rig.storeLanguage("en")
+        compare(compact.tip, "Settings")
+        mouseClick(compact)
+        compare(root.destination, "settings")
+    }
+}
