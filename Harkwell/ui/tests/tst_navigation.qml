@@ -150,7 +150,7 @@ ViewTestCase {
     function test_unreadableBankShowsOnlyTheError() {
         const root = makeRoot("unreadable", 815, 665)
         compare(textOf(root, "loading-error"), "离线题库读取失败，请重新安装此版本。")
-        verify(Qt.colorEqual(item(root, "loading-error").color, AppPalette.red))
+        compare(item(root, "loading-error").color.toString(), AppPalette.red.toString())
         verify(!findChild(root, "home-title"))
         root.model.openCategory("triad")
         verify(!findChild(root, "configuration-title"))
