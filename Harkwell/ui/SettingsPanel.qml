@@ -18,6 +18,9 @@ Rectangle {
     width: 460
     implicitHeight: content.implicitHeight + 40
     color: AppPalette.ink
+    radius: 12
+    border.width: 1
+    border.color: Qt.rgba(1, 1, 1, 0.12)
 
     ColumnLayout {
         id: content

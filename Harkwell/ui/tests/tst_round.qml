@@ -180,4 +180,16 @@ ViewTestCase {
         verify(!item(root, "error-line").visible)
         playToAnswering(model)
     }
+
+    function test_closingTheViewStopsTheRound() {
+        const root = makeRoot("shipped", 815, 665)
+        const model = root.model
+        openTriads(root, "normal")
+        press(root, "start-round")
+        tryVerify(() => rig.soundPlaying(), 5000, "the reference sounds")
+        root.destroy()
+        tryCompare(model, "screen", "home")
+        compare(model.flow.phase, "home")
+        verify(!rig.soundPlaying())
+    }
 }
