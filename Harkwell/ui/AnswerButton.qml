@@ -47,6 +47,9 @@ T.AbstractButton {
         border.width: 1
         border.color: answer.marked ? AppPalette.accent : Qt.rgba(1, 1, 1, 0.12)
         opacity: answer.down ? 0.8 : 1
+        FocusRing {
+            shown: answer.visualFocus
+        }
     }
 
     Accessible.role: Accessible.Button

@@ -80,6 +80,9 @@ T.AbstractButton {
         color: AppPalette.card
         border.width: 1
         border.color: AppPalette.withOpacity(AppPalette.accent, 0.12)
+        FocusRing {
+            shown: card.visualFocus
+        }
     }
 
     Accessible.role: Accessible.Button

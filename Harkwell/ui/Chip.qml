@@ -30,6 +30,9 @@ T.AbstractButton {
     background: Rectangle {
         radius: 8
         color: chip.selected ? AppPalette.accent : AppPalette.withOpacity(AppPalette.ink, 0.5)
+        FocusRing {
+            shown: chip.visualFocus
+        }
     }
 
     Accessible.role: Accessible.Button

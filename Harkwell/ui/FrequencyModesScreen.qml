@@ -73,6 +73,9 @@ Column {
             background: Rectangle {
                 radius: 20
                 color: AppPalette.card
+                FocusRing {
+                    shown: exerciseCard.visualFocus
+                }
             }
             Accessible.role: Accessible.Button
             Accessible.name: text

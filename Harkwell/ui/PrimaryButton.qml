@@ -39,6 +39,9 @@ T.Button {
         radius: 12
         color: AppPalette.accent
         opacity: control.down ? 0.8 : 1.0
+        FocusRing {
+            shown: control.visualFocus
+        }
     }
 
     Accessible.role: Accessible.Button

@@ -29,6 +29,9 @@ T.Button {
         color: Qt.rgba(1, 1, 1, control.down ? 0.12 : 0.04)
         border.width: 1
         border.color: AppPalette.withOpacity(AppPalette.accent, 0.2)
+        FocusRing {
+            shown: control.visualFocus
+        }
     }
 
     Accessible.role: Accessible.Button

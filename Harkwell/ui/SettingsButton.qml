@@ -46,6 +46,9 @@ T.AbstractButton {
     background: Rectangle {
         radius: 8
         color: AppPalette.card
+        FocusRing {
+            shown: button.visualFocus
+        }
     }
 
     ToolTip.text: tip

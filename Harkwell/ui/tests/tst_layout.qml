@@ -109,4 +109,17 @@ ViewTestCase {
         mouseClick(compact)
         compare(root.destination, "settings")
     }
+
+    function test_keyboardReachesAndPressesACard() {
+        const root = makeRoot("shipped", 815, 665)
+        const card = item(root, "category-triad")
+        root.forceActiveFocus()
+        for (let i = 0; i < 10 && !card.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(card.activeFocus, "Tab reaches the triad card")
+        verify(card.visualFocus)
+        keyClick(Qt.Key_Space)
+        compare(root.model.screen, "configuration")
+        compare(root.model.category, "triad")
+    }
 }
