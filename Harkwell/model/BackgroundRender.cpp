@@ -1,51 +1,83 @@
 #include "BackgroundRender.hpp"
 
+#include <QMetaObject>
 #include <QObject>
-#include <QSocketNotifier>
+#include <QThreadPool>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace harkwell {
 namespace {
 
-// Finished renders wait here until the main thread collects them. The hand-over goes
-// through a std::mutex, the worker is a std::thread and the wake-up is a write to an
-// eventfd that a socket notifier watches on the main thread: the worker touches no Qt
-// object, and the thread sanitizer sees every synchronisation (the distribution's Qt is
-// not instrumented).
-class RenderMailbox : public QObject {
-public:
-    RenderMailbox() : wakeUp_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-        if (wakeUp_ < 0) qFatal("Cannot create the render wake-up descriptor");
-        auto* notifier = new QSocketNotifier(wakeUp_, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, &RenderMailbox::deliver);
-    }
+class RenderMailbox;
+RenderMailbox& mailbox();
 
-    // Any thread.
-    void post(std::function<void(RenderOutcome)> done, RenderOutcome outcome) {
-        {
-            std::lock_guard lock(mutex_);
-            finished_.emplace_back(std::move(done), std::move(outcome));
-        }
-        // A counter: it cannot fill up, and one read clears any number of posts.
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(wakeUp_, &one, sizeof one);
+struct RenderJob {
+    Renderer renderer;
+    ear::Question question;
+    bool reference = false;
+    std::function<void(RenderOutcome)> done;
+};
+
+struct FinishedRender {
+    std::function<void(RenderOutcome)> done;
+    RenderOutcome outcome;
+};
+
+// Jobs travel to the pool and outcomes back through std::mutex-guarded queues, never
+// inside Qt's own task or event objects: the distribution's Qt is not built for the thread
+// sanitizer, so only a std::mutex makes the hand-over visible to it. For the same reason
+// the pool task and the wake-up call are created while the lock is held: whoever takes the
+// lock next is ordered after them. The wake-up is a queued call by name, so that nothing
+// of ours crosses threads inside it.
+class RenderMailbox : public QObject {
+    Q_OBJECT
+public:
+    // Main thread.
+    void start(RenderJob job) {
+        ++inFlight;
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(std::move(job));
+        // The task carries nothing (not even `this`); it takes the oldest waiting job.
+        pool().start([] { mailbox().runNext(); });
     }
 
     int inFlight = 0;  // main thread only
 
 private:
-    void deliver() {
-        std::uint64_t posts = 0;
-        [[maybe_unused]] const auto read = ::read(wakeUp_, &posts, sizeof posts);
-        std::deque<std::pair<std::function<void(RenderOutcome)>, RenderOutcome>> ready;
+    // A pool of its own, so long renders never hold up Qt's global one. Kept for the
+    // process's life: a render that is still going when the program ends is dropped with it.
+    static QThreadPool& pool() {
+        static QThreadPool* const shared = new QThreadPool;
+        return *shared;
+    }
+
+    // A pool thread.
+    void runNext() {
+        RenderJob job;
+        {
+            std::lock_guard lock(mutex_);
+            job = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        RenderOutcome outcome;
+        try {
+            outcome = job.renderer(job.question, job.reference, ear::MusicDSP::outputSampleRate);
+        } catch (...) {
+            outcome.reset();
+        }
+        // `done` holds main-thread objects: it goes back through the mailbox unopened.
+        std::lock_guard lock(mutex_);
+        // One wake-up collects everything that is in the mailbox by then.
+        if (finished_.empty()) QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+        finished_.push_back({std::move(job.done), std::move(outcome)});
+    }
+
+    // Main thread.
+    Q_INVOKABLE void deliver() {
+        std::deque<FinishedRender> ready;
         {
             std::lock_guard lock(mutex_);
             ready.swap(finished_);
@@ -56,13 +88,13 @@ private:
         }
     }
 
-    const int wakeUp_;
     std::mutex mutex_;
-    std::deque<std::pair<std::function<void(RenderOutcome)>, RenderOutcome>> finished_;
+    std::deque<RenderJob> waiting_;
+    std::deque<FinishedRender> finished_;
 };
 
 // Created on the main thread by the first render and kept for the process's life, so a
-// worker can always post to it.
+// render can always post to it.
 RenderMailbox& mailbox() {
     static RenderMailbox* const shared = new RenderMailbox;
     return *shared;
@@ -72,19 +104,7 @@ RenderMailbox& mailbox() {
 
 void renderInBackground(Renderer renderer, ear::Question question, bool reference,
                         std::function<void(RenderOutcome)> done) {
-    RenderMailbox& box = mailbox();
-    ++box.inFlight;
-    std::thread([&box, renderer = std::move(renderer), question = std::move(question), reference,
-                 done = std::move(done)]() mutable {
-        RenderOutcome outcome;
-        try {
-            outcome = renderer(question, reference, ear::MusicDSP::outputSampleRate);
-        } catch (...) {
-            outcome.reset();
-        }
-        // `done` holds main-thread objects: it goes back through the mailbox unopened.
-        box.post(std::move(done), std::move(outcome));
-    }).detach();
+    mailbox().start({std::move(renderer), std::move(question), reference, std::move(done)});
 }
 
 int rendersInFlight() {
@@ -92,3 +112,5 @@ int rendersInFlight() {
 }
 
 }  // namespace harkwell
+
+#include "BackgroundRender.moc"

@@ -15,7 +15,7 @@ using Renderer = std::function<ear::SampleBuffer(const ear::Question& question, 
 // The samples, or nothing when the renderer failed.
 using RenderOutcome = std::optional<ear::SampleBuffer>;
 
-// Runs renderer(question, reference, 44 100) on a thread of its own and calls `done` on the
+// Runs renderer(question, reference, 44 100) on a render thread pool and calls `done` on the
 // main thread with the outcome. A started render always runs to its end; whoever no longer
 // wants it drops the outcome. Call on the main thread.
 void renderInBackground(Renderer renderer, ear::Question question, bool reference,
