@@ -23,54 +23,52 @@ T.AbstractButton {
     objectName: "category-" + categoryID
     text: Tr.t(title)
     padding: 17
+    // Centred vertically when its grid row is taller than its content.
+    topPadding: Math.max(padding, (height - implicitContentHeight) / 2)
+    bottomPadding: topPadding
     implicitWidth: 218
-    implicitHeight: Math.max(156, content.implicitHeight + topPadding + bottomPadding)
+    implicitHeight: Math.max(156, implicitContentHeight + 2 * padding)
     opacity: down ? 0.85 : 1
 
-    contentItem: Item {
-        Column {
-            id: content
-            width: parent.width
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 11
+    contentItem: Column {
+        spacing: 11
 
-            SymbolIcon {
-                objectName: "category-icon"
-                symbol: card.symbol
-                size: 24
+        SymbolIcon {
+            objectName: "category-icon"
+            symbol: card.symbol
+            size: 24
+        }
+        StyledText {
+            width: parent.width
+            text: card.text
+            font.pixelSize: AppPalette.title3
+            font.weight: Font.Medium
+        }
+        StyledText {
+            width: parent.width
+            text: Tr.t(card.description)
+            font.pixelSize: AppPalette.caption
+            color: AppPalette.muted
+        }
+        Divider {
+            width: parent.width
+            strength: 0.25
+        }
+        RowLayout {
+            width: parent.width
+            StyledText {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                text: Tr.t(card.meta)
+                font.pixelSize: 10
+                color: AppPalette.accent
             }
             StyledText {
-                width: parent.width
-                text: card.text
+                Layout.alignment: Qt.AlignVCenter
+                text: "↗"
                 font.pixelSize: AppPalette.title3
-                font.weight: Font.Medium
-            }
-            StyledText {
-                width: parent.width
-                text: Tr.t(card.description)
-                font.pixelSize: AppPalette.caption
-                color: AppPalette.muted
-            }
-            Divider {
-                width: parent.width
-                strength: 0.25
-            }
-            RowLayout {
-                width: parent.width
-                StyledText {
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignVCenter
-                    text: Tr.t(card.meta)
-                    font.pixelSize: 10
-                    color: AppPalette.accent
-                }
-                StyledText {
-                    Layout.alignment: Qt.AlignVCenter
-                    text: "↗"
-                    font.pixelSize: AppPalette.title3
-                    color: AppPalette.accent
-                    Accessible.ignored: true
-                }
+                color: AppPalette.accent
+                Accessible.ignored: true
             }
         }
     }

@@ -1,5 +1,6 @@
 // The round configuration: exercise title, question count, content filter, way of practising
 // and the start button.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Harkwell.Model

@@ -1,4 +1,5 @@
 // The choice between the two exercises behind the home screen's frequency card.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Harkwell.Model
@@ -47,27 +48,25 @@ Column {
             objectName: "frequency-mode-" + modelData.category
             text: Tr.t(modelData.title)
             padding: 26
+            // Centred vertically when its grid row is taller than its content.
+            topPadding: Math.max(padding, (height - implicitContentHeight) / 2)
+            bottomPadding: topPadding
             implicitWidth: 295
-            implicitHeight: Math.max(140, texts.implicitHeight + topPadding + bottomPadding)
+            implicitHeight: Math.max(140, implicitContentHeight + 2 * padding)
             opacity: down ? 0.85 : 1
             onClicked: screen.appModel.chooseCategory(modelData.category)
 
-            contentItem: Item {
-                Column {
-                    id: texts
+            contentItem: Column {
+                spacing: 14
+                StyledText {
                     width: parent.width
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 14
-                    StyledText {
-                        width: parent.width
-                        text: exerciseCard.text
-                        font.pixelSize: AppPalette.title2
-                    }
-                    StyledText {
-                        width: parent.width
-                        text: Tr.t(exerciseCard.modelData.description)
-                        color: AppPalette.muted
-                    }
+                    text: exerciseCard.text
+                    font.pixelSize: AppPalette.title2
+                }
+                StyledText {
+                    width: parent.width
+                    text: Tr.t(exerciseCard.modelData.description)
+                    color: AppPalette.muted
                 }
             }
             background: Rectangle {

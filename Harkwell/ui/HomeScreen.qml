@@ -1,4 +1,5 @@
 // The category list: a title block and one card per entry of the question bank.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Harkwell.Model
 

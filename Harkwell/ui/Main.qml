@@ -14,7 +14,12 @@ ApplicationWindow {
     visible: true
     title: Tr.t("闻澜 · 音乐听力训练")
     color: AppPalette.ink
-    locale: Qt.locale(Localization.language)
+    // Through a Binding: qmllint has no type for `locale` and would flag a plain binding.
+    Binding {
+        target: harkwellApp
+        property: "locale"
+        value: Qt.locale(Localization.language)
+    }
 
     TrainingRootView {
         objectName: "root-view"

@@ -1,4 +1,5 @@
 // A row of mutually exclusive segments bound to one string value.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 

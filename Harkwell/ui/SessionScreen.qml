@@ -1,5 +1,6 @@
 // The running round: progress, phase title, hint, actions, the sound heard, status line,
 // answers, result and footer. Every control calls one operation of the model.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T

@@ -20,26 +20,20 @@ T.AbstractButton {
     implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
     opacity: down ? 0.75 : 1
 
-    contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
-        Row {
-            id: label
-            anchors.centerIn: parent
-            spacing: 6
-            SymbolIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                symbol: "gearshape"
-                size: 15
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !button.iconOnly
-                text: button.text
-                font: button.font
-                color: AppPalette.text
-                Accessible.ignored: true
-            }
+    contentItem: Row {
+        spacing: 6
+        SymbolIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "gearshape"
+            size: 15
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !button.iconOnly
+            text: button.text
+            font: button.font
+            color: AppPalette.text
+            Accessible.ignored: true
         }
     }
 

@@ -6,7 +6,8 @@ IconImage {
     property string symbol
     property real size: 16
     source: symbol === "" ? "" : Qt.resolvedUrl("icons/" + symbol + ".svg")
-    sourceSize: Qt.size(Math.ceil(size), Math.ceil(size))
+    sourceSize.width: Math.ceil(size)
+    sourceSize.height: Math.ceil(size)
     width: size
     height: size
     color: AppPalette.accent

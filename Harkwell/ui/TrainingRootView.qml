@@ -1,5 +1,6 @@
 // The window's content: background, scroll area, header with the settings button, and the
 // screen the model asks for. Owns the model unless one is handed in (tests do).
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
@@ -41,6 +42,18 @@ Item {
     readonly property int answerColumns:
         compact ? 2 : (question && question.options.length > 5 ? 3 : 2)
 
+    // The screen shown below the header: the start-up error wins over the model's screen, and
+    // a finished round shows its summary.
+    readonly property string shownScreen: {
+        if (!model)
+            return ""
+        if (model.loadingError !== "")
+            return "loadingError"
+        if (model.screen === "session")
+            return model.flow.phase === "ended" ? "ended" : "session"
+        return model.screen
+    }
+
     readonly property string roundStatus: {
         if (!model)
             return ""
@@ -66,9 +79,9 @@ Item {
 
     // Leaving the foreground pauses a round; coming back does nothing.
     Connections {
-        target: Qt.application
+        target: Application
         function onStateChanged() {
-            if (Qt.application.state !== Qt.ApplicationActive && root.model)
+            if (Application.state !== Qt.ApplicationActive && root.model)
                 root.model.pauseForInterruption()
         }
     }
@@ -182,132 +195,121 @@ Item {
                 }
             }
 
-            Loader {
-                id: screenLoader
-                objectName: "screen"
-                width: parent.width
-                sourceComponent: {
-                    if (!root.model)
-                        return null
-                    if (root.model.loadingError !== "")
-                        return loadingErrorView
-                    switch (root.model.screen) {
-                    case "home": return homeView
-                    case "frequencyModes": return frequencyModesView
-                    case "configuration": return configurationView
-                    case "session": return root.model.flow.phase === "ended" ? endedView : sessionView
+            // One screen at a time, each in a repeater of zero or one item: Qt 6.4's Loader
+            // cannot create components bound to this file's scope.
+            Repeater {
+                model: root.shownScreen === "loadingError" ? 1 : 0
+                Item {
+                    width: stack.width
+                    implicitHeight: errorText.implicitHeight + 32
+                    StyledText {
+                        id: errorText
+                        objectName: "loading-error"
+                        x: 16
+                        y: 16
+                        width: parent.width - 32
+                        text: Tr.t(root.model.loadingError)
+                        color: AppPalette.red
                     }
-                    return null
                 }
             }
-        }
-    }
 
-    Component {
-        id: loadingErrorView
-        Item {
-            implicitHeight: errorText.implicitHeight + 32
-            StyledText {
-                id: errorText
-                objectName: "loading-error"
-                x: 16
-                y: 16
-                width: parent.width - 32
-                text: Tr.t(root.model.loadingError)
-                color: AppPalette.red
-            }
-        }
-    }
-
-    Component {
-        id: homeView
-        HomeScreen {
-            appModel: root.model
-        }
-    }
-
-    Component {
-        id: frequencyModesView
-        Item {
-            implicitHeight: frequencyModes.implicitHeight
-            FrequencyModesScreen {
-                id: frequencyModes
-                appModel: root.model
-                width: Math.min(620, parent.width)
-                anchors.horizontalCenter: parent.horizontalCenter
-            }
-        }
-    }
-
-    Component {
-        id: configurationView
-        Item {
-            implicitHeight: configuration.implicitHeight
-            ConfigurationScreen {
-                id: configuration
-                appModel: root.model
-                width: Math.min(520, parent.width)
-                anchors.horizontalCenter: parent.horizontalCenter
-            }
-        }
-    }
-
-    Component {
-        id: endedView
-        Item {
-            implicitHeight: endedCard.height
-            Rectangle {
-                id: endedCard
-                objectName: "end-of-round"
-                width: Math.min(500, parent.width)
-                height: summary.implicitHeight + 80
-                anchors.horizontalCenter: parent.horizontalCenter
-                radius: 24
-                color: AppPalette.card
-                EndOfRound {
-                    id: summary
+            Repeater {
+                model: root.shownScreen === "home" ? 1 : 0
+                HomeScreen {
+                    width: stack.width
                     appModel: root.model
-                    x: 40
-                    y: 40
-                    width: parent.width - 80
                 }
             }
-        }
-    }
 
-    Component {
-        id: sessionView
-        Item {
-            implicitHeight: container.visible ? container.implicitHeight : 0
-            Column {
-                id: container
-                objectName: "session-container"
-                visible: !!root.question
-                width: Math.min(980, parent.width)
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 20
-
-                NavigationRow {
-                    width: parent.width
-                    appModel: root.model
-                    status: root.roundStatus
-                }
-
-                Rectangle {
-                    objectName: "session-panel"
-                    readonly property real inset: root.compact ? 20 : 36
-                    width: parent.width
-                    implicitHeight: sessionScreen.implicitHeight + 2 * inset
-                    radius: 24
-                    color: AppPalette.card
-                    SessionScreen {
-                        id: sessionScreen
-                        x: parent.inset
-                        y: parent.inset
-                        width: parent.width - 2 * parent.inset
+            Repeater {
+                model: root.shownScreen === "frequencyModes" ? 1 : 0
+                Item {
+                    width: stack.width
+                    implicitHeight: frequencyModes.implicitHeight
+                    FrequencyModesScreen {
+                        id: frequencyModes
                         appModel: root.model
-                        compact: root.compact
-                        answerColumns: root.answerColumns
+                        width: Math.min(620, parent.width)
+                        anchors.horizontalCenter: parent.horizontalCenter
+                    }
+                }
+            }
+
+            Repeater {
+                model: root.shownScreen === "configuration" ? 1 : 0
+                Item {
+                    width: stack.width
+                    implicitHeight: configuration.implicitHeight
+                    ConfigurationScreen {
+                        id: configuration
+                        appModel: root.model
+                        width: Math.min(520, parent.width)
+                        anchors.horizontalCenter: parent.horizontalCenter
+                    }
+                }
+            }
+
+            Repeater {
+                model: root.shownScreen === "ended" ? 1 : 0
+                Item {
+                    width: stack.width
+                    implicitHeight: endedCard.height
+                    Rectangle {
+                        id: endedCard
+                        objectName: "end-of-round"
+                        width: Math.min(500, parent.width)
+                        height: summary.implicitHeight + 80
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        radius: 24
+                        color: AppPalette.card
+                        EndOfRound {
+                            id: summary
+                            appModel: root.model
+                            x: 40
+                            y: 40
+                            width: parent.width - 80
+                        }
+                    }
+                }
+            }
+
+            Repeater {
+                model: root.shownScreen === "session" ? 1 : 0
+                Item {
+                    width: stack.width
+                    implicitHeight: container.visible ? container.implicitHeight : 0
+                    Column {
+                        id: container
+                        objectName: "session-container"
+                        visible: !!root.question
+                        width: Math.min(980, parent.width)
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 20
+
+                        NavigationRow {
+                            width: parent.width
+                            appModel: root.model
+                            status: root.roundStatus
+                        }
+
+                        Rectangle {
+                            objectName: "session-panel"
+                            readonly property real inset: root.compact ? 20 : 36
+                            width: parent.width
+                            implicitHeight: sessionScreen.implicitHeight + 2 * inset
+                            radius: 24
+                            color: AppPalette.card
+                            SessionScreen {
+                                id: sessionScreen
+                                x: parent.inset
+                                y: parent.inset
+                                width: parent.width - 2 * parent.inset
+                                appModel: root.model
+                                compact: root.compact
+                                answerColumns: root.answerColumns
+                            }
+                        }
                     }
                 }
             }

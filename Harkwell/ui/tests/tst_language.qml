@@ -154,7 +154,7 @@ ViewTestCase {
         Main {}
     }
 
-    function test_windowTitleAndSizes() {
+    function test_windowTitleSizesAndLocale() {
         const window = createTemporaryObject(windowComponent, null)
         verify(window)
         compare(window.title, "闻澜 · 音乐听力训练")
@@ -162,8 +162,10 @@ ViewTestCase {
         compare(window.height, 665)
         compare(window.minimumWidth, 470)
         compare(window.minimumHeight, 525)
+        compare(window.locale.name.split("_")[0], "zh")
         rig.storeLanguage("en")
         compare(window.title, "Harkwell · Ear Training")
+        compare(window.locale.name.split("_")[0], "en")
         window.close()
     }
 }
