@@ -2,6 +2,7 @@
 // timed mode, with wrong and right answers, replays, a time-out, an interruption and the
 // end of the round.
 import QtQuick
+import QtQuick.Window
 import QtTest
 
 ViewTestCase {
@@ -179,6 +180,43 @@ ViewTestCase {
         verify(model.flow.phase !== "failed")
         verify(!item(root, "error-line").visible)
         playToAnswering(model)
+    }
+
+    // The window leaving the foreground pauses the round like an audio device change;
+    // coming back leaves it paused until the user resumes.
+    function test_leavingTheForegroundPauses_data() {
+        return [
+            { tag: "hidden", leave: window => window.hide() },
+            { tag: "minimized", leave: window => window.showMinimized() }
+        ]
+    }
+
+    function test_leavingTheForegroundPauses(data) {
+        const root = makeRoot("shipped", 815, 665)
+        const model = root.model
+        const window = root.Window.window
+        openTriads(root, "normal")
+        press(root, "start-round")
+        tryVerify(() => rig.soundPlaying(), 5000, "the reference sounds")
+
+        data.leave(window)
+        tryCompare(model.flow, "phase", "failed")
+        compare(model.flow.errorMessage, "播放已暂停。返回后点按继续，将从本题参照重新开始。")
+        verify(!rig.soundPlaying())
+
+        window.showNormal()
+        window.requestActivate()
+        tryVerify(() => window.visibility === Window.Windowed, 2000, "the window is back")
+        waitForRendering(root, 200)
+        compare(model.flow.phase, "failed")
+        verify(!rig.soundPlaying())
+        compare(textOf(root, "phase-title"), "声音暂时没有播放成功")
+        compare(textOf(root, "error-line"), "播放已暂停。返回后点按继续，将从本题参照重新开始。")
+        verify(item(root, "resume-playback").visible)
+
+        press(root, "resume-playback")
+        tryVerify(() => rig.soundPlaying(), 5000, "the question sounds again from its reference")
+        compare(model.flow.phase, "reference")
     }
 
     function test_closingTheViewStopsTheRound() {
