@@ -217,7 +217,8 @@ Column {
         Accessible.name: identityTitle.text + " " + identityText.text
     }
 
-    // 7. Countdown or what to do next.
+    // 7. Countdown or what to do next. The interface font's figures are tabular, so every
+    // digit of the countdown takes the same width (Qt 6.4 cannot ask for them otherwise).
     StyledText {
         objectName: "status-line"
         width: parent.width

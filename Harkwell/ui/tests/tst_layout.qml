@@ -1,11 +1,15 @@
 // Sizes that follow the window: the compact layout below 600 points, the adaptive card grid,
-// the answer columns and the toolbar's two variants.
+// the answer columns, the toolbar's two variants and the countdown's digits.
 import QtQuick
 import QtTest
 import Harkwell.UI
 
 ViewTestCase {
     name: "Layout"
+
+    TextMetrics {
+        id: metrics
+    }
 
     function distinctColumns(items) {
         return new Set(items.map(entry => Math.round(entry.x))).size
@@ -108,6 +112,28 @@ ViewTestCase {
         compare(compact.tip, "Settings")
         mouseClick(compact)
         compare(root.destination, "settings")
+    }
+
+    // Every digit of the countdown takes the same width in the status line's font, so the
+    // number does not wobble as it counts down. The interface font's default figures are
+    // tabular; a font without them fails here.
+    function test_countdownDigitsHaveEqualWidths() {
+        const root = makeRoot("shipped", 815, 900)
+        const model = root.model
+        model.openCategory("triad")
+        model.mode = "normal"
+        model.startRound()
+        playToAnswering(model)
+        const line = item(root, "status-line")
+        verify(/^还剩 \d+ 秒$/.test(line.text), line.text)
+        metrics.font = line.font
+        metrics.text = "0"
+        const digitWidth = metrics.advanceWidth
+        verify(digitWidth > 0)
+        for (let digit = 1; digit <= 9; ++digit) {
+            metrics.text = String(digit)
+            compare(metrics.advanceWidth, digitWidth, "width of " + digit)
+        }
     }
 
     function test_keyboardReachesAndPressesACard() {
