@@ -2,7 +2,6 @@
 // answers, result and footer. Every control calls one operation of the model.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Harkwell.Model
 
