@@ -85,3 +85,29 @@ TEST(FastAgreesWithFormulas, BuildingBlocks) {
 }
 
 }  // namespace
+
+// The piano voice takes different routes by resampling step (a note on its own recording at
+// 44 100 Hz copies; steps below one, up to two and beyond fetch differently), by envelope part
+// and near the end of a short recording; every route must match the formulas.
+TEST(FastAgreesWithFormulas, PianoVoiceAtEveryStep) {
+    const PianoBank full = toneBank();
+    PianoBank shortRecordings = full;
+    for (auto& [note, samples] : shortRecordings) samples.resize(3001 + static_cast<std::size_t>(note));
+    const std::vector<std::vector<std::int64_t>> chords{
+        {60}, {35}, {59}, {61}, {36, 34}, {0, 127}, {47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58}};
+    const std::vector<int> rates{44100, 192000, 96001, 48000, 32000, 23000, 22050, 11025, 8000, 4000};
+    const std::vector<double> durations{0.0001, 0.0031, 0.06, 0.65, 1.2, 3.7};
+    for (const PianoBank* bank : std::vector<const PianoBank*>{&full, &shortRecordings}) {
+        for (int rate : rates) {
+            for (double duration : durations) {
+                for (const auto& chord : chords) {
+                    std::string what = std::string(bank == &full ? "full" : "short") + " recordings at " +
+                                       std::to_string(rate) + " for " + std::to_string(duration) + ", notes";
+                    for (std::int64_t note : chord) what += " " + std::to_string(note);
+                    expectAgreement(dsp::renderNotes(chord, rate, duration, *bank),
+                                    dsp::plain::renderNotes(chord, rate, duration, *bank), what);
+                }
+            }
+        }
+    }
+}
