@@ -99,8 +99,9 @@ __attribute__((target("avx2"))) inline __m256 values8(const float* x, __m256d st
         const __m256d p1 = _mm256_mul_pd(_mm256_add_pd(k, _mm256_set1_pd(4.0)), step);
         const __m128i i0 = _mm256_cvttpd_epi32(p0);
         const __m128i i1 = _mm256_cvttpd_epi32(p1);
-        const __m128 f0 = _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(i0)));
-        const __m128 f1 = _mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_cvtepi32_pd(i1)));
+        constexpr int toZero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+        const __m128 f0 = _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_round_pd(p0, toZero)));
+        const __m128 f1 = _mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_round_pd(p1, toZero)));
         const __m256 f = _mm256_set_m128(f1, f0);
         const __m256i index = _mm256_set_m128i(i1, i0);
         __m256 left, right;
