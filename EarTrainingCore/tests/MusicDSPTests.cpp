@@ -9,6 +9,7 @@
 #include <numbers>
 #include <thread>
 
+#include "../src/SampleVectors.hpp"
 #include "EarTrainingCore/MusicDSP.hpp"
 #include "SyntheticPianoBank.hpp"
 
@@ -326,6 +327,86 @@ TEST(Render, ClippingOrNonFiniteOutputIsRefused) {
               AudioRenderError::nonFiniteOrClipping);
     // An absurd boost overflows the filter.
     EXPECT_EQ(renderError(eqQuestion(1, 1000.0, 20000.0), false, 44100, {}), AudioRenderError::nonFiniteOrClipping);
+}
+
+// The check itself, on buffers no recipe could produce. Every form the program can pick runs the
+// same table: the portable loop, the AVX2 loop where the processor has it, and the dispatcher.
+struct FullScaleCheck {
+    const char* name;
+    bool (*check)(const float*, std::size_t);
+};
+
+std::vector<FullScaleCheck> fullScaleChecks() {
+    std::vector<FullScaleCheck> checks{{"portable", &dsp::detail::allBelowFullScalePortable},
+                                       {"dispatched", &dsp::detail::allBelowFullScale}};
+#ifdef HARKWELL_FULL_SCALE_AVX2
+    if (__builtin_cpu_supports("avx2")) checks.push_back({"avx2", &dsp::detail::allBelowFullScaleAVX2});
+#endif
+    return checks;
+}
+
+// 45 = 32 + 8 + 5 samples: one full 32-sample block, one 8-sample step and a 5-sample tail.
+constexpr std::size_t checkedLength = 45;
+
+// Quiet samples of both signs, so that only the planted value can fail the check.
+std::vector<float> quietSamples() {
+    std::vector<float> x(checkedLength);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = (i % 2 ? -0.5f : 0.5f) * static_cast<float>(i % 7) / 7.0f;
+    return x;
+}
+
+TEST(FinalCheck, FullScaleValuesWherePlanted) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float belowOne = std::nextafter(1.0f, 0.0f);  // 0.99999994f
+    struct Case {
+        const char* name;
+        float value;
+        std::size_t at;
+        bool passes;
+    };
+    const std::vector<Case> cases{
+        {"exactly 1.0", 1.0f, 20, false},
+        {"exactly -1.0", -1.0f, 20, false},
+        {"NaN", nan, 20, false},
+        {"NaN with the sign bit set", -nan, 20, false},
+        {"+inf", inf, 20, false},
+        {"-inf", -inf, 20, false},
+        {"far above full scale", 3.0e38f, 20, false},
+        {"1.0 in the first lane", 1.0f, 0, false},
+        {"NaN in the first lane", nan, 0, false},
+        {"1.0 in the last lane of the 8-sample step", 1.0f, 39, false},
+        {"NaN in the tail", nan, 42, false},
+        {"-1.0 as the very last sample", -1.0f, checkedLength - 1, false},
+        {"largest float below 1.0", belowOne, 20, true},
+        {"largest float below 1.0, negative, in the tail", -belowOne, checkedLength - 1, true},
+        {"negative zero", -0.0f, 0, true},
+        {"smallest subnormal", std::numeric_limits<float>::denorm_min(), 33, true},
+    };
+    for (const FullScaleCheck& check : fullScaleChecks()) {
+        for (const Case& c : cases) {
+            std::vector<float> x = quietSamples();
+            x[c.at] = c.value;
+            EXPECT_EQ(check.check(x.data(), x.size()), c.passes) << check.name << ": " << c.name;
+        }
+    }
+}
+
+TEST(FinalCheck, ABadSampleIsFoundAtEveryPositionAndLength) {
+    // Every length up to two blocks and every position in it, so no lane, step or tail is missed.
+    for (const FullScaleCheck& check : fullScaleChecks()) {
+        for (std::size_t n = 1; n <= 70; ++n) {
+            std::vector<float> x(n, -0.75f);
+            ASSERT_TRUE(check.check(x.data(), n)) << check.name << ", length " << n;
+            for (std::size_t at = 0; at < n; ++at) {
+                for (float bad : {1.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+                    x[at] = bad;
+                    EXPECT_FALSE(check.check(x.data(), n)) << check.name << ", " << bad << " at " << at << " of " << n;
+                }
+                x[at] = -0.75f;
+            }
+        }
+    }
 }
 
 // --- Sample bank -------------------------------------------------------------------------------
