@@ -8,12 +8,13 @@ namespace {
 
 // Roots between G3 and F♯4 keep every chord inside the piano's singing middle.
 constexpr int lowestRoot = 55;
-const char* const rootThenChordHint = "先听根音，再听完整和弦";
+
+}  // namespace
 
 Question rootThenChord(const std::string& category, const SpelledNote& root,
-                       const ChordQuality& quality,
-                       const std::vector<ChordQuality>& choices) {
-    const int rootMidi = midiInOctaveFrom(root.pitchClass(), lowestRoot);
+                       const ChordQuality& quality, const std::vector<ChordQuality>& choices,
+                       int lowestRootMidi) {
+    const int rootMidi = midiInOctaveFrom(root.pitchClass(), lowestRootMidi);
     Question question;
     question.id = category + "-" + root.slug() + "-" + quality.id;
     question.category = category;
@@ -29,6 +30,8 @@ Question rootThenChord(const std::string& category, const SpelledNote& root,
     return question;
 }
 
+namespace {
+
 bool typeIn(const Question& question, std::initializer_list<const char*> types) {
     for (const char* type : types) {
         if (question.type == type) return true;
@@ -42,7 +45,7 @@ Bank triadBank() {
     Bank bank{"triad", {}, {}};
     for (const SpelledNote& root : chromaticRoots()) {
         for (const ChordQuality& quality : triadQualities()) {
-            Question question = rootThenChord("triad", root, quality, triadQualities());
+            Question question = rootThenChord("triad", root, quality, triadQualities(), lowestRoot);
             question.label = "根音 " + root.name() + " · " + quality.name + " · " +
                              quality.symbolOn(root);
             question.answerDisplay = root.name() + " " + quality.name;
@@ -61,7 +64,7 @@ Bank seventhBank() {
     Bank bank{"seventh", {}, {}};
     for (const SpelledNote& root : chromaticRoots()) {
         for (const ChordQuality& quality : seventhQualities()) {
-            Question question = rootThenChord("seventh", root, quality, seventhQualities());
+            Question question = rootThenChord("seventh", root, quality, seventhQualities(), lowestRoot);
             question.label = "根音 " + root.name() + " · " + quality.symbolOn(root);
             question.answerDisplay = quality.symbolOn(root);
             bank.questions.push_back(std::move(question));

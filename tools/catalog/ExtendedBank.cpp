@@ -12,7 +12,6 @@ namespace {
 constexpr int lowestExtendedRoot = 48;
 // The bass of every inversion lies between C3 and B3.
 constexpr int lowestInversionBass = 48;
-const char* const rootThenChordHint = "先听根音，再听完整和弦";
 
 struct InversionName {
     const char* id;
@@ -28,22 +27,9 @@ constexpr std::array<InversionName, 4> inversionNames{{
 }};
 
 Question extensionQuestion(const SpelledNote& root, const ChordQuality& quality) {
-    const int rootMidi = midiInOctaveFrom(root.pitchClass(), lowestExtendedRoot);
-    Question question;
-    question.id = "extended-" + root.slug() + "-" + quality.id;
-    question.category = "extended";
-    question.root = rootMidi;
-    question.type = quality.id;
-    question.intervals = quality.intervals();
-    question.notes = quality.notesFrom(rootMidi);
-    question.reference = std::vector<int>{rootMidi};
-    question.answer = quality.id;
-    for (const ChordQuality& choice : extendedQualities()) {
-        question.options.push_back({choice.id, choice.name});
-    }
-    question.hint = rootThenChordHint;
+    Question question =
+        rootThenChord("extended", root, quality, extendedQualities(), lowestExtendedRoot);
     question.label = "根音 " + root.name() + " · " + quality.name + " · " + quality.symbolOn(root);
-    question.referenceDisplay = "根音 " + root.name();
     question.answerDisplay = quality.symbolOn(root) + " · " + quality.name;
     return question;
 }
