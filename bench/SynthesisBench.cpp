@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,23 +53,15 @@ Question makeQuestion(TrainingCategory category) {
     return q;
 }
 
-// The shipped recordings when present; otherwise decaying tones of the same lengths, which cost
-// the same to render.
+// The shipped recordings: the benchmark measures what the program plays.
 const PianoBank& benchBank() {
-    static const PianoBank bank = [] {
-        PianoBank shipped = MusicDSP::pianoSamples();
-        if (shipped.size() == MusicDSP::pianoSampleNotes.size()) return shipped;
-        PianoBank synthetic;
-        for (int note : MusicDSP::pianoSampleNotes) {
-            const double frequency = MusicDSP::midiFrequency(note);
-            SampleBuffer samples(note == 93 ? 9 * 44100 : 4 * 44100);
-            for (std::size_t i = 0; i < samples.size(); ++i) {
-                const double t = static_cast<double>(i) / 44100.0;
-                samples[i] = static_cast<float>(0.5 * std::exp(-1.5 * t) * std::sin(2.0 * M_PI * frequency * t));
-            }
-            synthetic.emplace(note, std::move(samples));
+    static const PianoBank& bank = [] () -> const PianoBank& {
+        const PianoBank& shipped = MusicDSP::pianoSamples();
+        if (shipped.size() != MusicDSP::pianoSampleNotes.size()) {
+            std::fprintf(stderr, "SynthesisBench: the piano recordings are missing from the resource directory\n");
+            std::exit(1);
         }
-        return synthetic;
+        return shipped;
     }();
     return bank;
 }
