@@ -3,6 +3,7 @@
 pragma Singleton
 import QtQuick
 import Harkwell.Model
+import Harkwell.UI
 
 QtObject {
     readonly property string language: Localization.language

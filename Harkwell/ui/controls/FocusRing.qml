@@ -1,5 +1,6 @@
 // Outline around a control's background while it has keyboard focus.
 import QtQuick
+import Harkwell.UI
 
 Rectangle {
     property bool shown: false

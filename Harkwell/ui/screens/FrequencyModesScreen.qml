@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Harkwell.Model
+import Harkwell.UI
 
 Column {
     id: screen

@@ -2,6 +2,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Harkwell.Model
+import Harkwell.UI
 
 Column {
     id: home

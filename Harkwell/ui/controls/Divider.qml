@@ -1,5 +1,6 @@
 // A one-pixel hairline across its parent's width.
 import QtQuick
+import Harkwell.UI
 
 Rectangle {
     property real strength: 1

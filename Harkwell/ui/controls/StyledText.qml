@@ -1,5 +1,6 @@
 // Text in the root's default colour that wraps and reads itself to a screen reader.
 import QtQuick
+import Harkwell.UI
 
 Text {
     color: AppPalette.text

@@ -1,6 +1,7 @@
 // A choice among a few: filter chips and mode chips. Filled with the accent when selected.
 import QtQuick
 import QtQuick.Templates as T
+import Harkwell.UI
 
 T.AbstractButton {
     id: chip

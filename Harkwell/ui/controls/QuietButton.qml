@@ -1,6 +1,7 @@
 // Secondary actions: a faint fill and a thin accent outline, text in the default colour.
 import QtQuick
 import QtQuick.Templates as T
+import Harkwell.UI
 
 T.Button {
     id: control

@@ -1,6 +1,7 @@
 // Shown instead of the round once it has ended.
 import QtQuick
 import Harkwell.Model
+import Harkwell.UI
 
 Column {
     id: summary

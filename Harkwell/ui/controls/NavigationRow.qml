@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Harkwell.Model
+import Harkwell.UI
 
 RowLayout {
     id: row

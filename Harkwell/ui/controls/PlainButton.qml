@@ -1,6 +1,7 @@
 // A button without chrome of its own: just its text, dimmed while pressed.
 import QtQuick
 import QtQuick.Templates as T
+import Harkwell.UI
 
 T.Button {
     id: control

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Harkwell.Model
 import Harkwell.UI
+import Harkwell.UI
 
 Rectangle {
     id: panel

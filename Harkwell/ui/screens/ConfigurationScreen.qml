@@ -4,6 +4,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Harkwell.Model
+import Harkwell.UI
 
 Column {
     id: screen

@@ -1,6 +1,7 @@
 // A web link in the tint colour, opened in the user's browser.
 import QtQuick
 import QtQuick.Templates as T
+import Harkwell.UI
 
 T.AbstractButton {
     id: link

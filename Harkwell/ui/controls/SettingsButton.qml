@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
+import Harkwell.UI
 
 T.AbstractButton {
     id: button

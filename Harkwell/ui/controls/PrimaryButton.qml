@@ -1,6 +1,7 @@
 // The one main action of a screen: accent fill, dark text.
 import QtQuick
 import QtQuick.Templates as T
+import Harkwell.UI
 
 T.Button {
     id: control
