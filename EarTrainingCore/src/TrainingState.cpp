@@ -85,6 +85,22 @@ std::string TrainingState::displayText() const {
     return "？";
 }
 
+std::size_t TrainingState::correctCount() const {
+    return static_cast<std::size_t>(std::count_if(answers_.begin(), answers_.end(),
+                                                  [](const auto& answer) { return answer && answer->correct; }));
+}
+
+std::vector<Question> TrainingState::missedQuestions() const {
+    std::vector<Question> missed;
+    for (std::size_t i = 0; i < answers_.size() && i < questions_.size(); ++i) {
+        const auto& answer = answers_[i];
+        if (!answer || answer->correct) continue;
+        // A round may list the same question twice; it is practised once.
+        if (std::find(missed.begin(), missed.end(), questions_[i]) == missed.end()) missed.push_back(questions_[i]);
+    }
+    return missed;
+}
+
 void TrainingState::invalidate() {
     ++generation_;
     deadline_.reset();
@@ -99,6 +115,7 @@ void TrainingState::start(std::vector<Question> questions, TrainingMode mode) {
     index_ = 0;
     result_.reset();
     errorMessage_.reset();
+    answers_.assign(questions_.size(), std::nullopt);
     phase_ = questions_.empty() ? SessionPhase::ended : SessionPhase::ready;
 }
 
@@ -106,6 +123,8 @@ void TrainingState::reset() {
     invalidate();
     phase_ = SessionPhase::home;
     result_.reset();
+    // The questions stay, so the answers keep one (empty) entry per question.
+    answers_.assign(questions_.size(), std::nullopt);
 }
 
 std::optional<std::uint64_t> TrainingState::beginPlayback(PlaybackPurpose purpose) {
@@ -182,6 +201,7 @@ bool TrainingState::submit(const std::optional<std::string>& selected, double no
     } else {
         result_ = QuestionResult{selected, selected.has_value() && *selected == question->answer};
     }
+    answers_[static_cast<std::size_t>(index_)] = result_;
     ++generation_;
     deadline_.reset();
     playingReference_ = false;

@@ -575,3 +575,180 @@ TEST(TrainingStateTexts, RawValues) {
     EXPECT_FALSE(trainingModeFromRawValue("Normal"));
     EXPECT_FALSE(trainingModeFromRawValue(""));
 }
+
+// --- The round's record of answers ----------------------------------------------------------
+
+namespace {
+
+using Answers = std::vector<std::optional<QuestionResult>>;
+
+// A question whose id tells it apart, answered correctly with "b".
+Question numbered(int n) { return makeQuestion("q" + std::to_string(n)); }
+
+}  // namespace
+
+TEST(TrainingStateRecord, StartGivesOneEmptyEntryPerQuestion) {
+    TrainingState state;
+    EXPECT_TRUE(state.answers().empty());
+    state.start(roundOf(4), TrainingMode::normal);
+    EXPECT_EQ(state.answers(), Answers(4));
+    EXPECT_EQ(state.correctCount(), 0u);
+    EXPECT_TRUE(state.missedQuestions().empty());
+    state.start({}, TrainingMode::normal);
+    EXPECT_TRUE(state.answers().empty());
+}
+
+// Each step is how one question of a four-question round is met; the record, score and
+// missed list must follow, whatever the mode and way of answering.
+TEST(TrainingStateRecord, FollowsAnswersAndTimeOutsThroughTheRound) {
+    struct Step {
+        const char* name;
+        std::function<void(TrainingState&, double)> answer;  // from answering, heard at t
+        std::optional<QuestionResult> recorded;
+    };
+    const std::vector<Step> steps = {
+        {"right", [](TrainingState& s, double t) { ASSERT_TRUE(s.submit("b", t + 1)); }, QuestionResult{"b", true}},
+        {"wrong", [](TrainingState& s, double t) { ASSERT_TRUE(s.submit("c", t + 1)); }, QuestionResult{"c", false}},
+        {"time-out by tick",
+         [](TrainingState& s, double t) { s.tick(t + 10); ASSERT_EQ(s.phase(), SessionPhase::revealed); },
+         QuestionResult{std::nullopt, false}},
+        {"right but late", [](TrainingState& s, double t) { ASSERT_TRUE(s.submit("b", t + 10)); },
+         QuestionResult{std::nullopt, false}},
+        {"empty submit", [](TrainingState& s, double t) { ASSERT_TRUE(s.submit(std::nullopt, t + 1)); },
+         QuestionResult{std::nullopt, false}},
+    };
+    // Five rotations of the steps over four questions: each kind of answer meets each position.
+    for (std::size_t first = 0; first < steps.size(); ++first) {
+        const std::vector<std::size_t> order = {first, (first + 1) % steps.size(), (first + 3) % steps.size(),
+                                                (first + 2) % steps.size()};
+        TrainingState state;
+        std::vector<Question> questions;
+        for (int i = 0; i < 4; ++i) questions.push_back(numbered(i));
+        state.start(questions, TrainingMode::normal);
+
+        Answers expected(4);
+        std::size_t right = 0;
+        std::vector<Question> missed;
+        double now = 0;
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            const Step& step = steps[order[position]];
+            SCOPED_TRACE(std::string(step.name) + " at " + std::to_string(position));
+            hear(state, PlaybackPurpose::question, now);
+            EXPECT_EQ(state.answers(), expected) << "hearing a question records nothing";
+            step.answer(state, now);
+            expected[position] = step.recorded;
+            if (step.recorded->correct) ++right; else missed.push_back(questions[position]);
+            EXPECT_EQ(state.answers(), expected);
+            EXPECT_EQ(state.correctCount(), right);
+            EXPECT_EQ(state.missedQuestions(), missed);
+
+            // Replaying the revealed answer, failing and advancing keep the record.
+            hear(state, PlaybackPurpose::review, now + 20);
+            state.fail("播放已暂停。");
+            hear(state, PlaybackPurpose::review, now + 21);
+            EXPECT_EQ(state.answers(), expected);
+            state.advance();
+            EXPECT_EQ(state.answers(), expected);
+            now += 100;
+        }
+        EXPECT_EQ(state.phase(), SessionPhase::ended);
+        EXPECT_EQ(state.correctCount(), right);
+        EXPECT_EQ(state.missedQuestions(), missed);
+    }
+}
+
+TEST(TrainingStateRecord, TrainingModeRecordsAfterPracticeReplays) {
+    TrainingState state;
+    state.start(roundOf(2), TrainingMode::training);
+    hear(state, PlaybackPurpose::question, 0);
+    hear(state, PlaybackPurpose::practice, 5);
+    EXPECT_EQ(state.answers(), Answers(2));
+    ASSERT_TRUE(state.submit("a", 1e6));
+    state.advance();
+    hear(state, PlaybackPurpose::question, 0);
+    ASSERT_TRUE(state.submit("b", 1));
+    EXPECT_EQ(state.answers(), (Answers{QuestionResult{"a", false}, QuestionResult{"b", true}}));
+    EXPECT_EQ(state.correctCount(), 1u);
+    EXPECT_EQ(state.missedQuestions(), std::vector<Question>{state.questions()[0]});
+}
+
+// The record belongs to one round: starting another or going home empties it.
+TEST(TrainingStateRecord, StartAndResetClearIt) {
+    for (const auto& setup : setups()) {
+        SCOPED_TRACE(setup.name);
+        TrainingState state = setup.make();
+        state.reset();
+        EXPECT_EQ(state.answers(), Answers(state.questions().size()));
+        EXPECT_EQ(state.correctCount(), 0u);
+        EXPECT_TRUE(state.missedQuestions().empty());
+
+        state = setup.make();
+        state.start(roundOf(3), TrainingMode::normal);
+        EXPECT_EQ(state.answers(), Answers(3));
+    }
+
+    // A finished round with answers, then each way out.
+    const auto played = [] {
+        TrainingState s = answeringAt(0, TrainingMode::normal, 2);
+        s.submit("a", 1);
+        s.advance();
+        hear(s, PlaybackPurpose::question, 20);
+        s.submit("b", 21);
+        s.advance();
+        return s;
+    };
+    TrainingState state = played();
+    ASSERT_EQ(state.phase(), SessionPhase::ended);
+    ASSERT_EQ(state.correctCount(), 1u);
+    ASSERT_EQ(state.missedQuestions().size(), 1u);
+    state.reset();
+    EXPECT_EQ(state.answers(), Answers(2));
+    EXPECT_TRUE(state.missedQuestions().empty());
+
+    state = played();
+    const auto missed = state.missedQuestions();
+    state.start(missed, TrainingMode::normal);
+    EXPECT_EQ(state.questions(), missed);
+    EXPECT_EQ(state.answers(), Answers(1));
+}
+
+TEST(TrainingStateRecord, RefusedAnswersRecordNothing) {
+    struct Case {
+        const char* name;
+        std::function<TrainingState()> make;
+        std::optional<std::string> selected;
+        double at;
+    };
+    const std::vector<Case> cases = {
+        {"unknown option", [] { return answeringAt(0); }, "z", 1},
+        {"unknown option after the deadline", [] { return answeringAt(0); }, "z", 50},
+        {"nothing in training mode", [] { return answeringAt(0, TrainingMode::training); }, std::nullopt, 1},
+        {"second answer", [] { auto s = answeringAt(0); s.submit("a", 1); return s; }, "b", 2},
+        {"while the question plays", [] { TrainingState s; s.start(roundOf(2), TrainingMode::normal); s.targetStarted(*s.beginPlayback(PlaybackPurpose::question)); return s; }, "b", 1},
+        {"after the round", [] { auto s = answeringAt(0, TrainingMode::normal, 1); s.submit("a", 1); s.advance(); return s; }, "b", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrainingState state = c.make();
+        const auto before = state.answers();
+        EXPECT_FALSE(state.submit(c.selected, c.at));
+        EXPECT_EQ(state.answers(), before);
+    }
+}
+
+TEST(TrainingStateRecord, MissedQuestionsListsARepeatedQuestionOnce) {
+    const std::vector<Question> questions = {numbered(0), numbered(1), numbered(0), numbered(2), numbered(1)};
+    // Answers per position: wrong, right, time-out, wrong, wrong.
+    const std::vector<std::optional<std::string>> choices = {"a", "b", std::nullopt, "c", "a"};
+    TrainingState state;
+    state.start(questions, TrainingMode::normal);
+    double now = 0;
+    for (const auto& choice : choices) {
+        hear(state, PlaybackPurpose::question, now);
+        ASSERT_TRUE(state.submit(choice, now + 1));
+        state.advance();
+        now += 100;
+    }
+    EXPECT_EQ(state.correctCount(), 1u);
+    EXPECT_EQ(state.missedQuestions(), (std::vector<Question>{numbered(0), numbered(2), numbered(1)}));
+}

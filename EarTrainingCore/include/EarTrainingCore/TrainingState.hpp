@@ -1,6 +1,7 @@
 // The record of one round: questions, phase, answers, deadlines and playback tickets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ public:
     std::optional<double> revealDeadline() const { return revealDeadline_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
     PlaybackPurpose purpose() const { return purpose_; }
+    // The round's answers: one entry per question, in round order, empty until that
+    // question is answered (a time-out is an answer with no option).
+    const std::vector<std::optional<QuestionResult>>& answers() const { return answers_; }
     double answerSeconds = 10;
     double revealSeconds = 8;
 
@@ -54,6 +58,10 @@ public:
     std::int64_t secondsLeft(double now) const;
     std::string statusTitle() const;
     std::string displayText() const;
+    // Questions answered right so far.
+    std::size_t correctCount() const;
+    // Questions answered wrong or timed out, in round order, each once.
+    std::vector<Question> missedQuestions() const;
 
     // Operations. Refused ones change nothing.
     void start(std::vector<Question> questions, TrainingMode mode);
@@ -83,6 +91,7 @@ private:
     std::optional<double> revealDeadline_;
     std::optional<std::string> errorMessage_;
     PlaybackPurpose purpose_ = PlaybackPurpose::question;
+    std::vector<std::optional<QuestionResult>> answers_;
 };
 
 }  // namespace ear
