@@ -85,6 +85,20 @@ void combineNotes(std::size_t& seed, const std::vector<std::int64_t>& notes) {
     for (const auto note : notes) combine(seed, std::hash<std::int64_t>{}(note));
 }
 
+using SoundCounts = std::unordered_map<AudibleIdentity, std::size_t>;
+
+// Whether `remaining` questions with these sound counts can follow `previous` with no two
+// neighbours alike. Prepending `previous` makes a row of remaining + 1 that must start
+// with it: any other sound then fits in at most every second place after the first, and
+// `previous` itself in at most every second place of the rest, the first one excluded.
+bool canFollow(const SoundCounts& counts, std::size_t remaining, const std::optional<AudibleIdentity>& previous) {
+    for (const auto& [sound, count] : counts) {
+        const bool isPrevious = previous && sound == *previous;
+        if (count > (isPrevious ? remaining / 2 : (remaining + 1) / 2)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 AudibleIdentity::AudibleIdentity(const Question& question) {
@@ -194,6 +208,61 @@ std::vector<Question> makeRound(const std::vector<Question>& pool, std::int64_t 
         }
         round.push_back(**taken);
         previous = std::move(takenSound);
+        candidates.erase(taken);
+    }
+    return round;
+}
+
+std::vector<Question> makeReviewRound(const std::vector<Question>& missed,
+                                      const std::optional<AudibleIdentity>& avoiding,
+                                      RandomSource& generator) {
+    struct Candidate {
+        const Question* question;
+        AudibleIdentity sound;
+    };
+    // Of interchangeable questions the first missed one stands for the item.
+    std::unordered_set<MusicalIdentity> items;
+    std::vector<Candidate> candidates;
+    SoundCounts counts;
+    for (const auto& question : missed) {
+        MusicalIdentity item(question);
+        if (!items.insert(item).second) continue;
+        ++counts[item.sound];
+        candidates.push_back({&question, std::move(item.sound)});
+    }
+    shuffle(candidates, generator);
+
+    // Walk the shuffled candidates like makeRound, but take the first one after which the
+    // rest can still be placed without neighbours alike. A pool that cannot avoid every
+    // clash has one sound too many: then put that sound down whenever the previous one
+    // differs, which spends the other sounds on separating it.
+    std::vector<Question> round;
+    round.reserve(candidates.size());
+    std::optional<AudibleIdentity> previous = avoiding;
+    while (!candidates.empty()) {
+        const std::size_t rest = candidates.size() - 1;
+        auto taken = candidates.end();
+        for (auto it = candidates.begin(); it != candidates.end() && taken == candidates.end(); ++it) {
+            if (previous && it->sound == *previous) continue;
+            auto& count = counts[it->sound];
+            --count;
+            if (canFollow(counts, rest, it->sound)) taken = it;
+            ++count;
+        }
+        if (taken == candidates.end()) {
+            taken = candidates.begin();
+            std::size_t mostCommon = 0;
+            for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+                if (previous && it->sound == *previous) continue;
+                if (counts[it->sound] > mostCommon) {
+                    mostCommon = counts[it->sound];
+                    taken = it;
+                }
+            }
+        }
+        --counts[taken->sound];
+        round.push_back(*taken->question);
+        previous = std::move(taken->sound);
         candidates.erase(taken);
     }
     return round;

@@ -589,3 +589,163 @@ TEST_F(MakeRoundTest, EachDuplicateAndEachOrderIsEquallyLikely) {
     EXPECT_LT(chiSquare(standInCounts), 13.82);  // 2 dof, 0.1 %
     EXPECT_LT(chiSquare(orderCounts), 20.52);    // 5 dof, 0.1 %
 }
+
+// --- The round of missed questions ----------------------------------------------------------
+
+namespace {
+
+// Questions that sound like chord `sound` (0, 1, 2, ...) but each ask something else, so
+// any number of them are different items with one sound.
+Question soundingLike(int sound, int variant) {
+    Question q = chordQuestion("s" + std::to_string(sound) + "v" + std::to_string(variant),
+                               {60 + sound, 64 + sound, 67 + sound});
+    q.type = "variant" + std::to_string(variant);
+    return q;
+}
+
+std::vector<std::string> idsInOrder(const std::vector<Question>& questions) {
+    std::vector<std::string> result;
+    for (const auto& q : questions) result.push_back(q.id);
+    return result;
+}
+
+// Neighbours that sound alike, counting `avoiding` as the neighbour of the first.
+int clashes(const std::vector<Question>& round, const std::optional<AudibleIdentity>& avoiding) {
+    int count = 0;
+    std::optional<AudibleIdentity> previous = avoiding;
+    for (const auto& q : round) {
+        AudibleIdentity sound(q);
+        if (previous && sound == *previous) ++count;
+        previous = std::move(sound);
+    }
+    return count;
+}
+
+// The fewest clashes any order of `pool` can have, by trying every order.
+int fewestClashes(std::vector<Question> pool, const std::optional<AudibleIdentity>& avoiding) {
+    std::sort(pool.begin(), pool.end(), [](const Question& a, const Question& b) { return a.id < b.id; });
+    int fewest = std::numeric_limits<int>::max();
+    do {
+        fewest = std::min(fewest, clashes(pool, avoiding));
+    } while (std::next_permutation(pool.begin(), pool.end(),
+                                   [](const Question& a, const Question& b) { return a.id < b.id; }));
+    return fewest;
+}
+
+std::multiset<std::string> idBag(const std::vector<Question>& questions) {
+    std::multiset<std::string> bag;
+    for (const auto& q : questions) bag.insert(q.id);
+    return bag;
+}
+
+}  // namespace
+
+TEST(MakeReviewRoundTest, KeepsEveryMissedQuestionWhereMakeRoundWouldDropSome) {
+    // A chord asked plainly and as an inversion question sounds the same: both missed,
+    // makeRound may end the round after the first; the review keeps both.
+    const std::vector<Question> missed = {soundingLike(0, 0), soundingLike(0, 1), soundingLike(1, 0)};
+    bool makeRoundDropped = false;
+    for (std::uint64_t seed = 0; seed < 200; ++seed) {
+        SeededGenerator reviewGenerator(seed), roundGenerator(seed);
+        const auto round = QuestionSelection::makeReviewRound(missed, std::nullopt, reviewGenerator);
+        EXPECT_EQ(idBag(round), idBag(missed)) << "seed " << seed;
+        makeRoundDropped |= QuestionSelection::makeRound(missed, 3, std::nullopt, roundGenerator).size() < 3;
+        // Sound 0 twice among three: only s0 s1 s0 keeps them apart.
+        ASSERT_EQ(round.size(), 3U);
+        EXPECT_EQ(AudibleIdentity(round[1]), AudibleIdentity(missed[2])) << "seed " << seed;
+    }
+    EXPECT_TRUE(makeRoundDropped);
+}
+
+TEST(MakeReviewRoundTest, EveryOrderComesUpWhenNoSoundsRepeat) {
+    std::vector<Question> missed;
+    for (int sound = 0; sound < 4; ++sound) missed.push_back(soundingLike(sound, 0));
+    SeededGenerator generator(21);
+    std::map<std::vector<std::string>, int> orders;
+    for (int i = 0; i < 24000; ++i) {
+        const auto round = QuestionSelection::makeReviewRound(missed, std::nullopt, generator);
+        ASSERT_EQ(idBag(round), idBag(missed));
+        ++orders[idsInOrder(round)];
+    }
+    ASSERT_EQ(orders.size(), 24U);
+    std::vector<int> counts;
+    for (const auto& [order, n] : orders) counts.push_back(n);
+    EXPECT_LT(chiSquare(counts), 49.73);  // 23 dof, 0.1 %
+}
+
+TEST(MakeReviewRoundTest, StartsAwayFromTheSoundHeardLast) {
+    std::vector<Question> missed;
+    for (int sound = 0; sound < 3; ++sound) missed.push_back(soundingLike(sound, 0));
+    const AudibleIdentity heard(missed[1]);
+    std::map<std::string, int> firsts;
+    for (std::uint64_t seed = 0; seed < 3000; ++seed) {
+        SeededGenerator generator(seed);
+        const auto round = QuestionSelection::makeReviewRound(missed, heard, generator);
+        ASSERT_EQ(idBag(round), idBag(missed));
+        ++firsts[round.front().id];
+    }
+    // Never the one heard last; the other two equally often.
+    ASSERT_EQ(firsts.size(), 2U);
+    EXPECT_EQ(firsts.count(missed[1].id), 0U);
+    EXPECT_LT(chiSquare({firsts.begin()->second, std::next(firsts.begin())->second}), 10.83);  // 1 dof, 0.1 %
+
+    // A single missed question that sounds like the last one heard is still practised.
+    SeededGenerator generator(1);
+    EXPECT_EQ(QuestionSelection::makeReviewRound({missed[1]}, heard, generator), std::vector<Question>{missed[1]});
+}
+
+// Every pool of up to six questions over three sounds, with and without a sound heard
+// last: the review holds each question once and has no more clashes than the best order.
+TEST(MakeReviewRoundTest, HasTheFewestClashesTheSoundsAllow) {
+    const std::vector<std::optional<AudibleIdentity>> heard = {
+        std::nullopt, AudibleIdentity(soundingLike(0, 9)), AudibleIdentity(soundingLike(2, 9)),
+        AudibleIdentity(soundingLike(5, 9))};
+    int pools = 0;
+    for (int a = 0; a <= 6; ++a) {
+        for (int b = 0; a + b <= 6; ++b) {
+            for (int c = 0; a + b + c <= 6; ++c) {
+                std::vector<Question> missed;
+                for (int v = 0; v < a; ++v) missed.push_back(soundingLike(0, v));
+                for (int v = 0; v < b; ++v) missed.push_back(soundingLike(1, v));
+                for (int v = 0; v < c; ++v) missed.push_back(soundingLike(2, v));
+                ++pools;
+                for (const auto& avoiding : heard) {
+                    const int fewest = fewestClashes(missed, avoiding);
+                    for (std::uint64_t seed = 0; seed < 8; ++seed) {
+                        SeededGenerator generator(seed * 7919 + static_cast<std::uint64_t>(pools));
+                        const auto round = QuestionSelection::makeReviewRound(missed, avoiding, generator);
+                        SCOPED_TRACE(testing::Message() << a << "/" << b << "/" << c << " seed " << seed);
+                        ASSERT_EQ(idBag(round), idBag(missed));
+                        EXPECT_EQ(clashes(round, avoiding), fewest);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(pools, 84);
+}
+
+TEST(MakeReviewRoundTest, InterchangeableQuestionsCountOnce) {
+    // Same notes in another order, same reference, nothing else asked: one item.
+    const Question first = chordQuestion("first", {60, 64, 67});
+    const Question twin = chordQuestion("twin", {67, 60, 64});
+    const Question other = chordQuestion("other", {62, 65, 69});
+    for (std::uint64_t seed = 0; seed < 50; ++seed) {
+        SeededGenerator generator(seed);
+        const auto round = QuestionSelection::makeReviewRound({first, other, twin}, std::nullopt, generator);
+        EXPECT_EQ(idBag(round), (std::multiset<std::string>{"first", "other"}));
+    }
+}
+
+TEST(MakeReviewRoundTest, EmptyAndReproducible) {
+    SeededGenerator generator(4);
+    EXPECT_TRUE(QuestionSelection::makeReviewRound({}, std::nullopt, generator).empty());
+
+    std::vector<Question> missed;
+    for (int sound = 0; sound < 8; ++sound) missed.push_back(soundingLike(sound % 3, sound));
+    SeededGenerator first(11), second(11);
+    const auto a = QuestionSelection::makeReviewRound(missed, std::nullopt, first);
+    EXPECT_EQ(a, QuestionSelection::makeReviewRound(missed, std::nullopt, second));
+    EXPECT_EQ(first.state, second.state);
+    EXPECT_NE(a, QuestionSelection::makeReviewRound(missed, std::nullopt, first));
+}

@@ -83,6 +83,16 @@ std::vector<Question> makeRound(const std::vector<Question>& pool, std::int64_t 
                                 const std::optional<AudibleIdentity>& avoiding,
                                 RandomSource& generator);
 
+// The round that practises the questions missed in the last one. Unlike makeRound it
+// keeps every item of `missed`: interchangeable questions (equal musical identities)
+// still count once, but a question is never dropped for sounding like its neighbour.
+// The items come in a fresh random order in which no two neighbours sound alike and the
+// first does not sound like `avoiding`, wherever the sounds allow that; where they don't,
+// the order has as few such clashes as possible.
+std::vector<Question> makeReviewRound(const std::vector<Question>& missed,
+                                      const std::optional<AudibleIdentity>& avoiding,
+                                      RandomSource& generator);
+
 }  // namespace QuestionSelection
 }  // namespace ear
 
