@@ -2,11 +2,7 @@
 
 #include <utility>
 
-#include "DeadlineTicker.hpp"
-#include "PlaybackSequence.hpp"
-#include "audio/AudioBackend.hpp"
 #include "audio/NativeAudio.hpp"
-#include "EarTrainingCore/MusicDSP.hpp"
 
 namespace harkwell {
 namespace {
@@ -30,21 +26,9 @@ std::optional<ear::PlaybackPurpose> purposeFromName(const QString& name) {
 
 }  // namespace
 
-AppModel::AppModel(QObject* parent)
-    : AppModel(makePulseAudioBackend(), [] { return ear::Catalog::load(); }, parent) {}
-
-AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader, QObject* parent)
-    : AppModel(std::move(backend), std::move(loader),
-               [](const ear::Question& question, bool reference, int sampleRate) {
-                   return ear::MusicDSP::render(question, reference, sampleRate);
-               },
-               parent) {}
-
-AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
-                   Renderer renderer, QObject* parent)
-    : QObject(parent), flow_(new FlowState(this)), renderer_(std::move(renderer)) {
-    audio_ = new NativeAudio(std::move(backend), this);
-    origin_ = std::chrono::steady_clock::now();
+AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader, Renderer renderer,
+                   Clock clock, QObject* parent)
+    : QObject(parent), driver_(new SessionDriver(std::move(backend), std::move(renderer), std::move(clock), this)) {
     try {
         catalog_ = loader();
     } catch (...) {
@@ -52,17 +36,14 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
         catalog_.reset();
         loadingError_ = QString::fromUtf8(loadingErrorText);
     }
+    connect(driver_, &SessionDriver::nowChanged, this, &AppModel::nowChanged);
     // A change of output device stops the round; the handler runs later on this thread, and
     // not at all once the model is gone.
-    connect(audio_, &NativeAudio::configurationChanged, this, &AppModel::pauseForInterruption,
+    connect(driver_, &SessionDriver::audioConfigurationChanged, this, &AppModel::pauseForInterruption,
             Qt::QueuedConnection);
 }
 
-AppModel::~AppModel() {
-    // Running tasks hold the model weakly; cancelling lets them end at their next check.
-    cancelPlaybackTask();
-    cancelTicker();
-}
+AppModel::~AppModel() = default;
 
 // ---- Properties ----
 
@@ -152,16 +133,6 @@ QString AppModel::roundTitle() const {
     return title;
 }
 
-void AppModel::setNow(double now) {
-    if (now_ == now) return;
-    now_ = now;
-    emit nowChanged();
-}
-
-double AppModel::elapsedSeconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
-}
-
 // ---- Navigation and rounds ----
 
 void AppModel::openCategory(const QString& id) {
@@ -191,85 +162,45 @@ void AppModel::chooseCategory(ear::TrainingCategory category) {
 
 void AppModel::startRound() {
     const bool configuring = screen_ == Screen::configuration;
-    const bool roundOver = screen_ == Screen::session && flow_->state().phase() == ear::SessionPhase::ended;
+    const bool roundOver = screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
     if (!configuring && !roundOver) return;
-    stopPlayback();
-    auto questions = ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard_, random_);
+    auto questions = ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
     const bool empty = questions.empty();
-    flow_->start(std::move(questions), mode_);
+    driver_->startRound(std::move(questions), mode_);
     setScreen(Screen::session);
-    if (!empty) play(ear::PlaybackPurpose::question);
+    if (!empty) driver_->play(ear::PlaybackPurpose::question);
 }
 
 void AppModel::goHome() {
-    stopPlayback();
-    audio_->suspend();
-    flow_->reset();
+    driver_->reset();
     setScreen(Screen::home);
 }
 
-// ---- Session driver ----
-
-void AppModel::cancelPlaybackTask() {
-    if (playbackTask_) playbackTask_->cancel();
-    playbackTask_.reset();
-}
-
-void AppModel::cancelTicker() {
-    if (ticker_) ticker_->cancel();
-    ticker_.reset();
-}
-
-void AppModel::stopPlayback() {
-    cancelPlaybackTask();
-    cancelTicker();
-    audio_->stop();
-}
+// ---- The running round ----
 
 void AppModel::play(const QString& purpose) {
     if (const auto parsed = purposeFromName(purpose)) play(*parsed);
 }
 
 void AppModel::play(ear::PlaybackPurpose purpose) {
-    const ear::Question* question = flow_->state().currentQuestion();
-    if (!question) return;
-    const ear::Question copy = *question;
-    const auto ticket = flow_->beginPlayback(purpose);
-    // Refused: whatever runs (a playback, the ticker) goes on.
-    if (!ticket) return;
-    stopPlayback();
-    playbackTask_ = CancellationToken();
-    PlaybackSequence::start(this, copy, *ticket, *playbackTask_);
+    driver_->play(purpose);
 }
 
 void AppModel::playCurrent() {
-    play(flow_->state().result() ? ear::PlaybackPurpose::review : ear::PlaybackPurpose::question);
-}
-
-void AppModel::startTicker() {
-    cancelTicker();
-    if (flow_->state().mode() == ear::TrainingMode::training) return;
-    ticker_ = CancellationToken();
-    DeadlineTicker::start(this, *ticker_);
+    driver_->playCurrent();
 }
 
 void AppModel::answer(const QString& optionID) {
-    setNow(elapsedSeconds());
-    if (!flow_->submit(utf8(optionID), now_)) return;
-    audio_->stop();
-    startTicker();
+    driver_->answer(utf8(optionID));
 }
 
 void AppModel::nextQuestion() {
-    cancelTicker();
-    if (flow_->advance()) play(ear::PlaybackPurpose::question);
+    driver_->nextQuestion();
 }
 
 void AppModel::pauseForInterruption() {
-    if (screen_ != Screen::session || flow_->state().phase() == ear::SessionPhase::ended) return;
-    stopPlayback();
-    audio_->suspend();
-    flow_->fail(playbackPausedText);
+    if (screen_ != Screen::session) return;
+    driver_->pauseForInterruption();
 }
 
 }  // namespace harkwell

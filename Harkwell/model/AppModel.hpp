@@ -7,30 +7,23 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "BackgroundRender.hpp"
-#include "audio/Cancellation.hpp"
 #include "FlowState.hpp"
+#include "RenderPool.hpp"
+#include "SessionDriver.hpp"
+#include "audio/AudioBackend.hpp"
 #include "EarTrainingCore/Catalog.hpp"
 #include "EarTrainingCore/QuestionSelection.hpp"
 #include "EarTrainingCore/TrainingState.hpp"
 
 namespace harkwell {
 
-class AudioBackend;
-class NativeAudio;
-class PlaybackSequence;
-class DeadlineTicker;
-
-// Texts the model writes into the round.
+// Shown instead of the exercises when the question bank cannot be read.
 inline constexpr auto loadingErrorText = "离线题库读取失败，请重新安装此版本。";
-inline constexpr auto playbackFailedText = "播放未完成，请再次点按播放；也可返回类别重试。";
-inline constexpr auto playbackPausedText = "播放已暂停。返回后点按继续，将从本题参照重新开始。";
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -52,14 +45,12 @@ class AppModel : public QObject {
 public:
     enum class Screen { home, frequencyModes, configuration, session };
 
-    // The application's model: the sound server's output and the shipped question bank.
-    explicit AppModel(QObject* parent = nullptr);
-    // Any output back end and bank loader (tests, tools).
-    AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
-             QObject* parent = nullptr);
-    // ... and a renderer of its own (tests).
-    AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
-             Renderer renderer, QObject* parent = nullptr);
+    // By default the application's own: the sound server's output, the shipped question bank,
+    // the synthesiser and the steady clock from now on.
+    explicit AppModel(std::unique_ptr<AudioBackend> backend = makePulseAudioBackend(),
+                      std::function<ear::Catalog()> loader = [] { return ear::Catalog::load(); },
+                      Renderer renderer = synthesisRenderer(), Clock clock = monotonicClock(),
+                      QObject* parent = nullptr);
     ~AppModel() override;
 
     // Properties.
@@ -78,14 +69,14 @@ public:
     QVariantList contentFilters() const;
     int distinctQuestionCount() const;
     QString roundTitle() const;
-    double now() const { return now_; }
-    FlowState* flow() const { return flow_; }
+    double now() const { return driver_->now(); }
+    FlowState* flow() const { return driver_->flow(); }
 
     // C++ readings.
     const std::optional<ear::Catalog>& catalog() const { return catalog_; }
     std::vector<ear::Question> filteredQuestions() const;
-    const std::optional<ear::AudibleIdentity>& lastHeard() const { return lastHeard_; }
-    NativeAudio& audio() const { return *audio_; }
+    const std::optional<ear::AudibleIdentity>& lastHeard() const { return driver_->lastHeard(); }
+    SessionDriver& driver() const { return *driver_; }
 
     // Navigation and rounds.
     Q_INVOKABLE void openCategory(const QString& id);
@@ -93,7 +84,7 @@ public:
     Q_INVOKABLE void startRound();
     Q_INVOKABLE void goHome();
 
-    // The session driver.
+    // The running round, handed to the driver.
     Q_INVOKABLE void play(const QString& purpose);
     void play(ear::PlaybackPurpose purpose);
     Q_INVOKABLE void playCurrent();
@@ -111,17 +102,8 @@ signals:
     void nowChanged();
 
 private:
-    friend class PlaybackSequence;
-    friend class DeadlineTicker;
-
     void setScreen(Screen screen);
-    void setNow(double now);
     void chooseCategory(ear::TrainingCategory category);
-    void stopPlayback();
-    void cancelPlaybackTask();
-    void cancelTicker();
-    void startTicker();
-    double elapsedSeconds() const;
 
     std::optional<ear::Catalog> catalog_;
     QString loadingError_;
@@ -129,14 +111,7 @@ private:
     ear::TrainingCategory category_ = ear::TrainingCategory::triad;
     QString filterID_ = QStringLiteral("mixed");
     ear::TrainingMode mode_ = ear::TrainingMode::normal;
-    FlowState* flow_ = nullptr;
-    double now_ = 0;
-    NativeAudio* audio_ = nullptr;
-    std::chrono::steady_clock::time_point origin_;
-    std::optional<CancellationToken> playbackTask_;
-    std::optional<CancellationToken> ticker_;
-    std::optional<ear::AudibleIdentity> lastHeard_;
-    Renderer renderer_;
+    SessionDriver* driver_ = nullptr;
     ear::SystemRandomSource random_;
 };
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "AppModel.hpp"
-#include "BackgroundRender.hpp"
+#include "RenderPool.hpp"
 #include "Localization.hpp"
 #include "audio/testing/FakeAudioBackend.hpp"
 

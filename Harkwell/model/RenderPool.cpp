@@ -1,4 +1,4 @@
-#include "BackgroundRender.hpp"
+#include "RenderPool.hpp"
 
 #include <QMetaObject>
 #include <QObject>
@@ -113,4 +113,4 @@ int rendersInFlight() {
 
 }  // namespace harkwell
 
-#include "BackgroundRender.moc"
+#include "RenderPool.moc"
