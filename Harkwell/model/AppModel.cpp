@@ -171,6 +171,16 @@ void AppModel::startRound() {
     if (!empty) driver_->play(ear::PlaybackPurpose::question);
 }
 
+void AppModel::practiseMissed() {
+    const auto& state = flow()->state();
+    if (screen_ != Screen::session || state.phase() != ear::SessionPhase::ended) return;
+    const auto missed = state.missedQuestions();
+    if (missed.empty()) return;
+    auto questions = ear::QuestionSelection::makeReviewRound(missed, lastHeard(), random_);
+    driver_->startRound(std::move(questions), state.mode());
+    driver_->play(ear::PlaybackPurpose::question);
+}
+
 void AppModel::goHome() {
     driver_->reset();
     setScreen(Screen::home);

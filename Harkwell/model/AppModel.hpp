@@ -41,6 +41,7 @@ class AppModel : public QObject {
     Q_PROPERTY(QString roundTitle READ roundTitle NOTIFY categoryChanged)
     Q_PROPERTY(double now READ now NOTIFY nowChanged)
     Q_PROPERTY(harkwell::FlowState* flow READ flow CONSTANT)
+    Q_PROPERTY(harkwell::RoundReview* review READ review CONSTANT)
 
 public:
     enum class Screen { home, frequencyModes, configuration, session };
@@ -71,6 +72,7 @@ public:
     QString roundTitle() const;
     double now() const { return driver_->now(); }
     FlowState* flow() const { return driver_->flow(); }
+    RoundReview* review() const { return driver_->review(); }
 
     // C++ readings.
     const std::optional<ear::Catalog>& catalog() const { return catalog_; }
@@ -83,6 +85,9 @@ public:
     Q_INVOKABLE void chooseCategory(const QString& rawCategory);
     Q_INVOKABLE void startRound();
     Q_INVOKABLE void goHome();
+    // After a round with wrong answers or time-outs: a new round of just those questions, in
+    // the mode just played.
+    Q_INVOKABLE void practiseMissed();
 
     // The running round, handed to the driver.
     Q_INVOKABLE void play(const QString& purpose);

@@ -31,6 +31,10 @@ SessionDriver::SessionDriver(std::unique_ptr<AudioBackend> backend, Renderer ren
       audio_(new NativeAudio(std::move(backend), this)),
       renderer_(std::move(renderer)),
       clock_(std::move(clock)) {
+    // Replays from the summary count as heard like any other, so the next round avoids them too.
+    review_ = new RoundReview(
+        flow_, audio_, renderer_,
+        [this](const ear::Question& heard) { lastHeard_ = ear::AudibleIdentity(heard); }, this);
     connect(audio_, &NativeAudio::configurationChanged, this, &SessionDriver::audioConfigurationChanged);
 }
 
@@ -67,11 +71,13 @@ void SessionDriver::stopPlayback() {
 }
 
 void SessionDriver::startRound(std::vector<ear::Question> questions, ear::TrainingMode mode) {
+    review_->stop();
     stopPlayback();
     flow_->start(std::move(questions), mode);
 }
 
 void SessionDriver::reset() {
+    review_->stop();
     stopPlayback();
     audio_->suspend();
     flow_->reset();
@@ -142,7 +148,10 @@ void SessionDriver::nextQuestion() {
 }
 
 void SessionDriver::pauseForInterruption() {
-    if (flow_->state().phase() == ear::SessionPhase::ended) return;
+    if (flow_->state().phase() == ear::SessionPhase::ended) {
+        review_->pauseForInterruption();
+        return;
+    }
     stopPlayback();
     audio_->suspend();
     flow_->fail(playbackPausedText);

@@ -13,6 +13,7 @@
 
 #include "FlowState.hpp"
 #include "RenderPool.hpp"
+#include "RoundReview.hpp"
 #include "audio/Cancellation.hpp"
 #include "EarTrainingCore/QuestionSelection.hpp"
 #include "EarTrainingCore/TrainingState.hpp"
@@ -43,6 +44,8 @@ public:
     ~SessionDriver() override;
 
     FlowState* flow() const { return flow_; }
+    // The summary of the round once it has ended, with its replays.
+    RoundReview* review() const { return review_; }
     NativeAudio& audio() const { return *audio_; }
     // The clock reading of the last step that looked at it (answers, ends of playback, ticks).
     double now() const { return now_; }
@@ -78,6 +81,7 @@ private:
 
     FlowState* flow_ = nullptr;
     NativeAudio* audio_ = nullptr;
+    RoundReview* review_ = nullptr;
     Renderer renderer_;
     Clock clock_;
     double now_ = 0;
