@@ -22,6 +22,13 @@ std::string labelOf(const ear::Question& question, const std::string& optionID) 
 
 }  // namespace
 
+// With no round on screen (before the first, after leaving one) there is nothing to look back
+// on, although the record keeps the last round's questions.
+const ear::TrainingState* RoundReview::round() const {
+    if (!flow_ || flow_->state().phase() == ear::SessionPhase::home) return nullptr;
+    return &flow_->state();
+}
+
 // One replay of a row, run like a hearing during the round: render the reference off the main
 // thread, play it until heard, then render and play the target. Every step runs on the main
 // thread and acts only while its ticket is the review's latest and its task is not cancelled.
@@ -106,8 +113,9 @@ RoundReview::~RoundReview() {
 
 QVariantList RoundReview::rows() const {
     QVariantList list;
-    if (!flow_) return list;
-    const auto& state = flow_->state();
+    const ear::TrainingState* round = this->round();
+    if (!round) return list;
+    const auto& state = *round;
     const auto& questions = state.questions();
     const auto& answers = state.answers();
     for (std::size_t i = 0; i < questions.size(); ++i) {
@@ -129,15 +137,15 @@ QVariantList RoundReview::rows() const {
 }
 
 int RoundReview::questionCount() const {
-    return flow_ ? static_cast<int>(flow_->state().questions().size()) : 0;
+    return round() ? static_cast<int>(round()->questions().size()) : 0;
 }
 
 int RoundReview::correctCount() const {
-    return flow_ ? static_cast<int>(flow_->state().correctCount()) : 0;
+    return round() ? static_cast<int>(round()->correctCount()) : 0;
 }
 
 int RoundReview::missedCount() const {
-    return flow_ ? static_cast<int>(flow_->state().missedQuestions().size()) : 0;
+    return round() ? static_cast<int>(round()->missedQuestions().size()) : 0;
 }
 
 void RoundReview::setPlayback(int playingRow, int failedRow, const QString& message) {

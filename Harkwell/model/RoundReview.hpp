@@ -72,6 +72,7 @@ private:
     class Replay;
     friend class Replay;
 
+    const ear::TrainingState* round() const;
     void setPlayback(int playingRow, int failedRow, const QString& message);
     void cancelTask();
     // The replay under `ticket` is still the latest thing that happened.

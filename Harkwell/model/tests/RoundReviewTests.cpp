@@ -158,7 +158,8 @@ private slots:
         h.model->goHome();
         QCOMPARE(review->correctCount(), 0);
         QCOMPARE(review->missedCount(), 0);
-        for (const auto& row : review->rows()) QVERIFY(!row.toMap().value(QStringLiteral("answered")).toBool());
+        QCOMPARE(review->questionCount(), 0);
+        QVERIFY(review->rows().isEmpty());
     }
 
     // ---- Replaying a row ----
