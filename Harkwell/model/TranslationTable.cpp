@@ -103,6 +103,8 @@ std::vector<TranslationPair> makePairs() {
         {u"全部自然小调"_s, u"All Natural Minor Keys"_s},
         {u"扩展和弦 · 随机"_s, u"Extensions · Mixed"_s},
         {u"转位 · 随机"_s, u"Inversions · Mixed"_s},
+        {u"你的答案："_s, u"Your answer: "_s},
+        {u"练习答错的题"_s, u"Practise the Missed Questions"_s},
         // The session driver's two failure texts, so that an English user can read what
         // went wrong.
         {u"播放未完成，请再次点按播放；也可返回类别重试。"_s,

@@ -18,7 +18,7 @@ struct Expected {
     std::u16string_view english;
 };
 
-// The table as the interface needs it, in order: 79 whole texts, the two playback failure
+// The table as the interface needs it, in order: 81 whole texts, the two playback failure
 // texts, then the 29 fragments.
 constexpr Expected expectedTable[] = {
     {u"闻澜", u"Harkwell"},
@@ -100,6 +100,8 @@ constexpr Expected expectedTable[] = {
     {u"全部自然小调", u"All Natural Minor Keys"},
     {u"扩展和弦 · 随机", u"Extensions · Mixed"},
     {u"转位 · 随机", u"Inversions · Mixed"},
+    {u"你的答案：", u"Your answer: "},
+    {u"练习答错的题", u"Practise the Missed Questions"},
     {u"播放未完成，请再次点按播放；也可返回类别重试。", u"Playback did not finish. Press Resume to try again, or go back to All Exercises."},
     {u"播放已暂停。返回后点按继续，将从本题参照重新开始。", u"Playback paused. Press Resume to hear this question again from its reference."},
     {u"第三转位（七和弦）", u"Third Inversion (Seventh Chords)"},

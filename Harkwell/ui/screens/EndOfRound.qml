@@ -1,4 +1,5 @@
 // Shown instead of the round once it has ended.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Harkwell.Model
 import Harkwell.UI
@@ -33,6 +34,73 @@ Column {
         text: Tr.t("让耳朵休息一下。")
         font.pixelSize: AppPalette.largeTitle
         Accessible.role: Accessible.Heading
+    }
+
+    // The round looked back on: the score, every question with its answers (each row plays
+    // that question again) and the round of the questions missed.
+    Column {
+        id: reviewBlock
+        objectName: "round-review"
+        readonly property RoundReview review: summary.appModel.review
+        width: parent.width
+        spacing: 8
+
+        StyledText {
+            objectName: "end-score"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Tr.english
+                  ? reviewBlock.review.correctCount + " of " + reviewBlock.review.questionCount + " correct"
+                  : "答对 " + reviewBlock.review.correctCount + " / " + reviewBlock.review.questionCount + " 题"
+            font.pixelSize: AppPalette.title3
+            font.weight: Font.DemiBold
+            color: AppPalette.accent
+            bottomPadding: 8
+        }
+
+        // Every row at once (a round has at most ten), so all are in the accessibility tree.
+        Repeater {
+            model: reviewBlock.review.rows
+            ReviewRow {
+                required property var modelData
+                required property int index
+                width: reviewBlock.width
+                number: modelData.number
+                correctLabel: modelData.correctLabel
+                answerLabel: modelData.answerLabel
+                timedOut: modelData.timedOut
+                correct: modelData.correct
+                compact: reviewBlock.width < 400
+                playing: reviewBlock.review.playingRow === index
+                onClicked: reviewBlock.review.replay(index)
+            }
+        }
+
+        StyledText {
+            objectName: "review-error"
+            visible: reviewBlock.review.errorMessage !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Tr.t(reviewBlock.review.errorMessage)
+            font.pixelSize: AppPalette.subheadline
+            color: AppPalette.orange
+        }
+
+        QuietButton {
+            objectName: "review-resume"
+            visible: reviewBlock.review.errorMessage !== ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: Tr.t("继续播放")
+            onClicked: reviewBlock.review.replay(reviewBlock.review.failedRow)
+        }
+    }
+
+    QuietButton {
+        objectName: "practise-missed"
+        visible: summary.appModel.review.missedCount > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: Tr.t("练习答错的题")
+        onClicked: summary.appModel.practiseMissed()
     }
 
     PrimaryButton {

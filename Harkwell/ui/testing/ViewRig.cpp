@@ -1,5 +1,8 @@
 #include "ViewRig.hpp"
 
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSettings>
 
 #include <memory>
@@ -46,6 +49,31 @@ bool ViewRig::soundPlaying() const { return model_ && backend_->isPlaying(); }
 
 void ViewRig::changeAudioDevice() {
     if (model_) backend_->fireConfigurationChange();
+}
+
+namespace {
+
+void collectButtonNames(QAccessibleInterface* node, QStringList& names) {
+    if (!node) return;
+    if (node->role() == QAccessible::Button && !node->state().invisible) names.append(node->text(QAccessible::Name));
+    for (int i = 0; i < node->childCount(); ++i) collectButtonNames(node->child(i), names);
+}
+
+}  // namespace
+
+QStringList ViewRig::accessibleButtonNames(QQuickItem* item) const {
+    QStringList names;
+    if (item && item->window()) collectButtonNames(QAccessible::queryAccessibleInterface(item->window()), names);
+    return names;
+}
+
+bool ViewRig::pressAccessibly(QQuickItem* item) const {
+    QAccessibleInterface* node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    QAccessibleActionInterface* actions = node ? node->actionInterface() : nullptr;
+    const QString press = QAccessibleActionInterface::pressAction();
+    if (!actions || !actions->actionNames().contains(press)) return false;
+    actions->doAction(press);
+    return true;
 }
 
 void ViewRig::storeLanguage(const QString& language) {

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+class QQuickItem;
 
 namespace harkwell {
 class AppModel;
@@ -29,6 +32,13 @@ public:
     Q_INVOKABLE bool soundPlaying() const;
     // Announces an audio device change on the newest model's output.
     Q_INVOKABLE void changeAudioDevice();
+
+    // What a screen reader finds: the names of the visible buttons in the accessibility tree
+    // of `item`'s window, in tree order.
+    Q_INVOKABLE QStringList accessibleButtonNames(QQuickItem* item) const;
+    // Performs the accessibility Press action on `item`, as a screen reader would; false when
+    // the item offers none.
+    Q_INVOKABLE bool pressAccessibly(QQuickItem* item) const;
 
     // The stored interface language: "" removes the preference.
     Q_INVOKABLE void storeLanguage(const QString& language);
