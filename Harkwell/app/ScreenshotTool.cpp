@@ -10,6 +10,7 @@
 #include <QQmlError>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSize>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
@@ -19,6 +20,7 @@
 
 #include "AppModel.hpp"
 #include "AppSetup.hpp"
+#include "RoundReview.hpp"
 #include "ViewRig.hpp"
 
 Q_IMPORT_QML_PLUGIN(Harkwell_ModelPlugin)
@@ -56,6 +58,16 @@ QString correctOption(const AppModel& model) {
     return model.flow()->currentQuestion().toMap().value(QStringLiteral("answer")).toString();
 }
 
+QString wrongOption(const AppModel& model) {
+    const QVariantMap question = model.flow()->currentQuestion().toMap();
+    const QString correct = question.value(QStringLiteral("answer")).toString();
+    for (const QVariant& option : question.value(QStringLiteral("options")).toList()) {
+        const QString id = option.toMap().value(QStringLiteral("id")).toString();
+        if (id != correct) return id;
+    }
+    return correct;
+}
+
 class Shooter {
 public:
     Shooter(QQuickView& view, QString directory) : view_(view), directory_(std::move(directory)) {}
@@ -76,6 +88,46 @@ private:
     QQuickView& view_;
     QString directory_;
 };
+
+// The summary of a round with misses, a time-out among them, and one row sounding: in the
+// narrowest window and in a wide one, each tall enough to show the whole card.
+bool shootSummary(harkwell::ViewRig& rig, AppModel& model, QQuickView& view, Shooter& shooter,
+                  const QString& suffix) {
+    model.goHome();
+    model.openCategory(QStringLiteral("triad"));
+    model.setMode(QStringLiteral("normal"));
+    model.flow()->setRevealSeconds(60);
+    model.startRound();
+    bool ok = true;
+    for (int number = 1; ok && model.flow()->phase() != QLatin1String("ended"); ++number) {
+        const bool timeOut = number == 5;
+        model.flow()->setAnswerSeconds(timeOut ? 0.2 : 60);
+        ok = playToAnswering(rig, model);
+        if (timeOut) {
+            ok = ok && waitFor([&] { return model.flow()->phase() == QLatin1String("revealed"); });
+        } else {
+            model.answer(number % 3 == 0 ? wrongOption(model) : correctOption(model));
+        }
+        model.nextQuestion();
+    }
+    model.review()->replay(2);
+    ok = ok && waitFor([&] { return rig.soundPlaying(); });
+    const struct {
+        const char* name;
+        QSize size;
+    } shots[] = {{"summary-compact", {470, 525}},
+                 {"summary-compact-full", {470, 1300}},
+                 {"summary-wide", {1400, 900}},
+                 {"summary-wide-full", {1400, 1300}}};
+    for (const auto& shot : shots) {
+        view.resize(shot.size);
+        ok = shooter.shoot(QString::fromLatin1(shot.name) + suffix) && ok;
+    }
+    model.goHome();
+    model.flow()->setAnswerSeconds(10);
+    model.flow()->setRevealSeconds(8);
+    return ok;
+}
 
 bool shootLanguage(const QString& language, const QString& directory) {
     harkwell::ViewRig rig;
@@ -118,6 +170,7 @@ bool shootLanguage(const QString& language, const QString& directory) {
         model->answer(correctOption(*model));
     }
     ok = shooter.shoot(QStringLiteral("end-of-round") + suffix) && ok;
+    ok = shootSummary(rig, *model, view, shooter, suffix) && ok;
 
     model->goHome();
     view.resize(815, 665);
