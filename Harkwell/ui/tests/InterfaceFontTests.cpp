@@ -123,7 +123,7 @@ private slots:
 
     // Which face draws each character: Latin letters and digits from Noto Sans, the
     // apostrophe and the accidentals from a Latin or symbol face, never from the CJK one, and
-    // Han characters from Noto Sans CJK SC.
+    // Han characters and full-width punctuation from Noto Sans CJK SC.
     void eachCharacterComesFromItsFace_data() {
         QTest::addColumn<QString>("text");
         QTest::addRow("English title") << QStringLiteral("Time’s Up");
@@ -131,6 +131,7 @@ private slots:
         QTest::addRow("Chinese key") << QStringLiteral("F♯ 大调 · 主音 F♯ → 目标单音");
         QTest::addRow("Chinese chord") << QStringLiteral("A♭ 大三和弦 · 第一转位 · 最低音 C");
         QTest::addRow("Chinese status") << QStringLiteral("三和弦听辨 · 1 / 10 · 限时");
+        QTest::addRow("Chinese punctuation") << QStringLiteral("揭晓后留八秒再自动继续；重听时会等声音播放完。（第一转位）：听对了吗？好、");
     }
 
     void eachCharacterComesFromItsFace() {
@@ -143,7 +144,9 @@ private slots:
                 const QString face = faceAt(font, text, i);
                 const QString where =
                     QStringLiteral("'%1' in \"%2\" (%3) comes from %4").arg(c).arg(text, QLatin1String(style.name), face);
-                if (isHan(c)) {
+                const bool fullWidth = (c.unicode() >= 0x3000 && c.unicode() <= 0x303f) ||
+                                       (c.unicode() >= 0xff00 && c.unicode() <= 0xffef);
+                if (isHan(c) || fullWidth) {
                     QVERIFY2(face == QLatin1String("Noto Sans CJK SC"), qPrintable(where));
                 } else if (c.isLetterOrNumber()) {
                     QVERIFY2(face == QLatin1String("Noto Sans"), qPrintable(where));
