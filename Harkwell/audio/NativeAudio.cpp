@@ -86,12 +86,17 @@ void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
     const std::uint64_t id = serial_;
     pending_ = Pending{id, std::move(done)};
     QPointer<NativeAudio> self(this);
-    backend_->schedule(samples.data(), samples.size(), [self, id] {
-        postToMain(self, [id](NativeAudio& audio) {
+    backend_->schedule(std::move(samples), [self, id](std::optional<std::string> error) {
+        postToMain(self, [id, error = std::move(error)](NativeAudio& audio) {
             if (!audio.pending_ || audio.pending_->id != id) return;  // stopped or superseded
             auto waiter = std::move(audio.pending_->waiter);
             audio.pending_.reset();
-            waiter({PlaybackOutcome::Kind::playedBack, {}});  // already on the event loop
+            // Already on the event loop.
+            if (error) {
+                waiter({PlaybackOutcome::Kind::engineError, *error});
+            } else {
+                waiter({PlaybackOutcome::Kind::playedBack, {}});
+            }
         });
     });
     task.onCancel([self, id] {

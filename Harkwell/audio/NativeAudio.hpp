@@ -21,7 +21,7 @@ enum class NativeAudioError { invalidBuffer };
 struct PlaybackOutcome {
     enum class Kind { playedBack, cancelled, invalidBuffer, engineError };
     Kind kind = Kind::playedBack;
-    std::string message;  // the engine's error text for engineError
+    std::string message;  // the engine's or the sound server's error text for engineError
     bool ok() const { return kind == Kind::playedBack; }
 };
 
@@ -39,7 +39,7 @@ public:
     // Plays the buffer and calls `done` exactly once on the main thread: playedBack when the
     // sound has been heard, cancelled when stopped, superseded or when `task` is cancelled,
     // invalidBuffer for an empty buffer (or one of 2^32 samples or more), engineError when the
-    // output cannot start.
+    // output cannot start or the sound server fails to play the buffer.
     // A `task` that is already cancelled gets `cancelled` and nothing else happens.
     // `done` is always called later from the event loop, never from inside play() or stop().
     void play(ear::SampleBuffer samples, CancellationToken task, std::function<void(PlaybackOutcome)> done);
