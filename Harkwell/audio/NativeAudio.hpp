@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ struct PlaybackOutcome {
 class NativeAudio : public QObject {
     Q_OBJECT
 public:
+    // A playback not heard by its duration plus this is taken as interrupted.
+    static constexpr std::chrono::milliseconds stallGrace{2000};
+
     explicit NativeAudio(std::unique_ptr<AudioBackend> backend = makePulseAudioBackend(),
                          QObject* parent = nullptr);
     ~NativeAudio() override;
@@ -51,10 +55,14 @@ public:
     bool hasPending() const { return pending_.has_value(); }
 
 signals:
-    // The audio configuration changed (default sink changed, sink removed, server lost).
+    // The audio configuration changed (default sink changed, sink removed, server lost), or a
+    // playback stalled: it was not heard within its duration plus stallGrace. In the latter case
+    // the waiter is released with `cancelled` right after the signal.
     void configurationChanged();
 
 private:
+    void interruptStalled(std::uint64_t id);
+
     struct Pending {
         std::uint64_t id;
         std::function<void(PlaybackOutcome)> waiter;

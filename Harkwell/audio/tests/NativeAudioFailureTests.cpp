@@ -79,5 +79,40 @@ TEST_F(NativeAudioFailureTest, ErrorOfASupersededBufferIsDropped) {
     EXPECT_TRUE(audio->hasPending());
 }
 
+TEST_F(NativeAudioFailureTest, PlaybackNotHeardWithinItsDurationAndGraceIsAnInterruption) {
+    // 0.1 s buffers: the first is heard in time, the second never reports.
+    const ear::SampleBuffer tenth(4410, 0.25f);
+    play(tenth);
+    ASSERT_TRUE(fake->completeCurrent());
+    runPostedEvents();
+    ASSERT_EQ(outcomes.size(), 1u);
+
+    const auto startedAt = std::chrono::steady_clock::now();
+    play(tenth);
+    ASSERT_TRUE(runUntil([&] { return outcomes.size() == 2; }, NativeAudio::stallGrace + 2s));
+    const auto waited = std::chrono::steady_clock::now() - startedAt;
+    EXPECT_EQ(outcomes[1].kind, Kind::cancelled);
+    EXPECT_EQ(configurationChanges, 1) << "only the stalled playback is an interruption";
+    EXPECT_GE(waited, NativeAudio::stallGrace + 100ms);
+    EXPECT_FALSE(fake->isPlaying()) << "the stalled buffer was not dropped";
+
+    // The completion that comes after all is ignored.
+    fake->complete(1);
+    runPostedEvents();
+    EXPECT_EQ(outcomes.size(), 2u);
+}
+
+TEST_F(NativeAudioFailureTest, StoppedOrSupersededPlaybackIsNeverTakenAsStalled) {
+    play(ear::SampleBuffer(441, 0.25f));
+    audio->stop();
+    play(ear::SampleBuffer(441, 0.25f));
+    play(ear::SampleBuffer(88200, 0.25f));  // 2 s, still playing when the others' time is up
+    const auto until = std::chrono::steady_clock::now() + NativeAudio::stallGrace + 300ms;
+    runUntil([&] { return std::chrono::steady_clock::now() >= until; }, NativeAudio::stallGrace + 1s);
+    EXPECT_EQ(configurationChanges, 0);
+    EXPECT_TRUE(audio->hasPending());
+    EXPECT_TRUE(fake->isPlaying());
+}
+
 }  // namespace
 }  // namespace harkwell

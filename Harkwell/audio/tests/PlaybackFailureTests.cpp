@@ -247,5 +247,24 @@ TEST_F(PlaybackFailureTest, AnOwnerThatStopsAtTheChangeSeesOnlyTheCancellation) 
     EXPECT_EQ(playback->outcome->kind, Kind::cancelled);
 }
 
+TEST_F(PlaybackFailureTest, ServerThatStopsAnsweringMidwayEndsThePlaybackAsAnInterruption) {
+    struct Thaw {
+        ~Thaw() { server->freeze(false); }
+    } thaw;
+    makeAudio();
+    const auto samples = tone(0.5);
+    auto playback = play(samples);
+    ASSERT_TRUE(runUntil([] { return !sinkInput().empty(); }, 2s));
+    server->freeze(true);
+
+    const auto limit = std::chrono::milliseconds(500) + NativeAudio::stallGrace;
+    ASSERT_TRUE(runUntil([&] { return playback->outcome.has_value(); }, limit + 1s))
+        << "the waiting play was left hanging";
+    EXPECT_EQ(playback->outcome->kind, Kind::cancelled);
+    EXPECT_EQ(configurationChanges, 1);
+    EXPECT_GE(playback->settledAt - playback->calledAt, limit);
+    EXPECT_LT(playback->settledAt - playback->calledAt, limit + 500ms);
+}
+
 }  // namespace
 }  // namespace harkwell
