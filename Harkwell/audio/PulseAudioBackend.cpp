@@ -38,7 +38,9 @@ void release(pa_operation* operation) {
 }
 
 std::string errorText(pa_context* context) {
-    return std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context));
+    // A refused operation does not always leave an error code behind.
+    const int error = context ? pa_context_errno(context) : PA_ERR_UNKNOWN;
+    return std::string("PulseAudio: ") + pa_strerror(error == PA_OK ? PA_ERR_UNKNOWN : error);
 }
 
 }  // namespace
@@ -47,7 +49,7 @@ std::unique_ptr<AudioBackend> makePulseAudioBackend() {
     return std::make_unique<PulseAudioBackend>();
 }
 
-PulseAudioBackend::PulseAudioBackend() = default;
+PulseAudioBackend::PulseAudioBackend(PulseCalls calls) : calls_(calls) {}
 
 PulseAudioBackend::~PulseAudioBackend() {
     if (!loop_) return;
@@ -191,20 +193,28 @@ bool PulseAudioBackend::streamReady() const {
            pa_stream_get_state(stream_) == PA_STREAM_READY;
 }
 
-void PulseAudioBackend::schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) {
-    if (!loop_) return;
+void PulseAudioBackend::schedule(std::vector<float> samples, PlaybackReport onFinished) {
+    if (!loop_) {
+        onFinished("PulseAudio: not connected");
+        return;
+    }
     LoopLock lock(loop_);
     dropPlayback();
-    // Without a connection nothing will ever be heard; the failure has been reported already.
-    if (!streamReady()) return;
-    onPlayedBack_ = std::move(onPlayedBack);
+    onFinished_ = std::move(onFinished);
+    // The connection may have failed since start(); nothing can be heard then.
+    if (!streamReady()) {
+        failPlayback(errorText(context_));
+        return;
+    }
     release(pa_stream_flush(stream_, nullptr, nullptr));
-    if (pa_stream_write(stream_, samples, count * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-        onPlayedBack_ = {};
+    if (calls_.streamWrite(stream_, samples.data(), samples.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) <
+        0) {
+        failPlayback(errorText(context_));
         return;
     }
     release(pa_stream_cork(stream_, 0, nullptr, nullptr));
-    drain_ = pa_stream_drain(stream_, &onDrained, this);
+    drain_ = calls_.streamDrain(stream_, &onDrained, this);
+    if (!drain_) failPlayback(errorText(context_));
 }
 
 void PulseAudioBackend::stopPlayer() {
@@ -224,7 +234,7 @@ void PulseAudioBackend::pause() {
 }
 
 void PulseAudioBackend::dropPlayback() {
-    onPlayedBack_ = {};
+    onFinished_ = {};
     forget(drain_);
     forget(timingUpdate_);
     if (heardTimer_) {
@@ -237,10 +247,19 @@ void PulseAudioBackend::reportConfigurationChange() {
     if (configurationChanged_) configurationChanged_();
 }
 
-void PulseAudioBackend::reportFailure() {
-    // The buffer can no longer be heard; the next start() connects again.
+void PulseAudioBackend::failPlayback(const std::string& error) {
+    auto report = std::exchange(onFinished_, {});
+    dropPlayback();
+    if (report) report(error);
+}
+
+void PulseAudioBackend::reportFailure(const std::string& error) {
+    // The buffer can no longer be heard; the next start() connects again. The change is reported
+    // first, so that an owner that stops at the change never sees the error.
+    auto report = std::exchange(onFinished_, {});
     dropPlayback();
     if (std::exchange(live_, false)) reportConfigurationChange();
+    if (report) report(error);
 }
 
 void PulseAudioBackend::queryDefaultSink() {
@@ -249,13 +268,15 @@ void PulseAudioBackend::queryDefaultSink() {
 
 void PulseAudioBackend::onContextState(pa_context* context, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) backend->reportFailure();
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) backend->reportFailure(errorText(context));
     pa_threaded_mainloop_signal(backend->loop_, 0);
 }
 
 void PulseAudioBackend::onStreamState(pa_stream* stream, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) backend->reportFailure();
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        backend->reportFailure(errorText(pa_stream_get_context(stream)));
+    }
     pa_threaded_mainloop_signal(backend->loop_, 0);
 }
 
@@ -290,15 +311,20 @@ void PulseAudioBackend::onServerInfo(pa_context*, const pa_server_info* info, vo
 void PulseAudioBackend::onDrained(pa_stream* stream, int success, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     release(std::exchange(backend->drain_, nullptr));
-    if (!success || !backend->onPlayedBack_) return;
+    if (!backend->onFinished_) return;
+    if (!success) {
+        backend->failPlayback(errorText(pa_stream_get_context(stream)));
+        return;
+    }
     // The queue is empty, but the sink still holds the end of the sound: wait out its latency.
-    backend->timingUpdate_ = pa_stream_update_timing_info(stream, &onTimingUpdated, self);
+    backend->timingUpdate_ = backend->calls_.updateTimingInfo(stream, &onTimingUpdated, self);
+    if (!backend->timingUpdate_) backend->failPlayback(errorText(pa_stream_get_context(stream)));
 }
 
 void PulseAudioBackend::onTimingUpdated(pa_stream* stream, int success, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     release(std::exchange(backend->timingUpdate_, nullptr));
-    if (!backend->onPlayedBack_) return;
+    if (!backend->onFinished_) return;
     // What the sink still holds, plus anything of ours not yet read. (pa_stream_get_latency is of
     // no use here: after a flush its interpolated clock lags by whole buffers.)
     pa_usec_t remaining = 0;
@@ -311,15 +337,16 @@ void PulseAudioBackend::onTimingUpdated(pa_stream* stream, int success, void* se
         }
     }
     backend->heardTimer_ =
-        pa_context_rttime_new(backend->context_, pa_rtclock_now() + remaining, &onHeard, self);
+        backend->calls_.contextTimer(backend->context_, pa_rtclock_now() + remaining, &onHeard, self);
+    if (!backend->heardTimer_) backend->failPlayback("PulseAudio: cannot wait for the end of the sound");
 }
 
 void PulseAudioBackend::onHeard(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     api->time_free(event);
     backend->heardTimer_ = nullptr;
-    auto done = std::exchange(backend->onPlayedBack_, {});
-    if (done) done();
+    auto done = std::exchange(backend->onFinished_, {});
+    if (done) done(std::nullopt);
 }
 
 void PulseAudioBackend::onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {

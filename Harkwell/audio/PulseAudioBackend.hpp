@@ -9,10 +9,20 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AudioBackend.hpp"
 
 namespace harkwell {
+
+// The libpulse calls between schedule() and "played back", replaceable so that a test can make
+// one of them fail as a misbehaving server would. The defaults are libpulse's own.
+struct PulseCalls {
+    decltype(&pa_stream_write) streamWrite = &pa_stream_write;
+    decltype(&pa_stream_drain) streamDrain = &pa_stream_drain;
+    decltype(&pa_stream_update_timing_info) updateTimingInfo = &pa_stream_update_timing_info;
+    decltype(&pa_context_rttime_new) contextTimer = &pa_context_rttime_new;
+};
 
 class PulseAudioBackend final : public AudioBackend {
 public:
@@ -21,13 +31,13 @@ public:
     // Kept short so that stop() silences the sink quickly.
     static constexpr std::chrono::milliseconds targetLatency{20};
 
-    PulseAudioBackend();
+    explicit PulseAudioBackend(PulseCalls calls = {});
     ~PulseAudioBackend() override;
     PulseAudioBackend(const PulseAudioBackend&) = delete;
     PulseAudioBackend& operator=(const PulseAudioBackend&) = delete;
 
     std::optional<std::string> start() override;
-    void schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) override;
+    void schedule(std::vector<float> samples, PlaybackReport onFinished) override;
     void stopPlayer() override;
     void pause() override;
     void setConfigurationChangeHandler(std::function<void()> handler) override;
@@ -40,7 +50,11 @@ private:
     bool streamReady() const;
     void dropPlayback();
     void reportConfigurationChange();
-    void reportFailure();  // reports only the first failure of a connection
+    // Ends the buffer being played with this error.
+    void failPlayback(const std::string& error);
+    // The stream or the connection failed: a configuration change (only for the first failure
+    // of a connection), and the buffer being played ends with the error.
+    void reportFailure(const std::string& error);
     void queryDefaultSink();
 
     static void onContextState(pa_context* context, void* self);
@@ -53,6 +67,7 @@ private:
     static void onHeard(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
     static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
 
+    const PulseCalls calls_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
@@ -66,7 +81,7 @@ private:
     bool live_ = false;  // connected; a failure from now on is the application's to hear of
 
     // The buffer being played; its reports are cancelled when it is dropped.
-    std::function<void()> onPlayedBack_;
+    PlaybackReport onFinished_;
     pa_operation* drain_ = nullptr;
     pa_operation* timingUpdate_ = nullptr;
     pa_time_event* heardTimer_ = nullptr;
