@@ -54,6 +54,10 @@ signals:
     // The audio configuration changed (default sink changed, sink removed, server lost).
     void configurationChanged();
 
+protected:
+    // Lets a test start the serial near its wrap.
+    void setSerial(std::uint64_t serial) { serial_ = serial; }
+
 private:
     struct Pending {
         std::uint64_t id;
@@ -63,8 +67,6 @@ private:
     bool connected_ = false;
     std::uint64_t serial_ = 0;
     std::optional<Pending> pending_;
-
-    friend class NativeAudioTestAccess;  // lets tests set serial_ near the wrap
 };
 
 }  // namespace harkwell
