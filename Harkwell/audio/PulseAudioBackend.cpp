@@ -2,6 +2,8 @@
 
 #include <pulse/rtclock.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -136,14 +138,21 @@ std::optional<std::string> PulseAudioBackend::connect() {
     if (!stream_) return finish(errorText(context_));
     pa_stream_set_state_callback(stream_, &onStreamState, this);
     pa_stream_set_moved_callback(stream_, &onStreamMoved, this);
+    pa_stream_set_write_callback(stream_, &onWritable, this);
 
+    // Early requests: the sink holds about minreq, and the server asks for more whenever minreq
+    // of its tlength queue is free, so a buffer of any length is fed as it is played instead of
+    // overflowing the queue in one write.
+    const auto bytes = [](std::chrono::microseconds span) {
+        return static_cast<std::uint32_t>(pa_usec_to_bytes(toUsec(span), &sampleSpec));
+    };
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(toUsec(targetLatency), &sampleSpec));
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.tlength = bytes(queueAhead);
+    attributes.prebuf = bytes(2 * sinkLatency);
+    attributes.minreq = bytes(sinkLatency);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
         return finish(errorText(context_));
     }
@@ -173,6 +182,7 @@ void PulseAudioBackend::disconnect() {
     if (stream_) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_moved_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
         stream_ = nullptr;
@@ -207,14 +217,35 @@ void PulseAudioBackend::schedule(std::vector<float> samples, PlaybackReport onFi
         return;
     }
     release(pa_stream_flush(stream_, nullptr, nullptr));
-    if (calls_.streamWrite(stream_, samples.data(), samples.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) <
-        0) {
-        failPlayback(errorText(context_));
-        return;
-    }
+    samples_ = std::move(samples);
+    fedBytes_ = 0;
+    feeding_ = true;
     release(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    // The rest follows from onWritable as the server asks.
+    feed(pa_stream_writable_size(stream_));
+}
+
+void PulseAudioBackend::feed(std::size_t requested) {
+    if (!feeding_) return;
+    const std::size_t total = samples_.size() * sizeof(float);
+    const std::size_t count = std::min(requested, total - fedBytes_);
+    if (count > 0) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples_.data()) + fedBytes_;
+        if (calls_.streamWrite(stream_, bytes, count, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            failPlayback(errorText(context_));
+            return;
+        }
+        fedBytes_ += count;
+    }
+    if (fedBytes_ < total) return;
+    feeding_ = false;
+    samples_ = {};
     drain_ = calls_.streamDrain(stream_, &onDrained, this);
     if (!drain_) failPlayback(errorText(context_));
+}
+
+void PulseAudioBackend::onWritable(pa_stream*, std::size_t requested, void* self) {
+    static_cast<PulseAudioBackend*>(self)->feed(requested);
 }
 
 void PulseAudioBackend::stopPlayer() {
@@ -235,6 +266,9 @@ void PulseAudioBackend::pause() {
 
 void PulseAudioBackend::dropPlayback() {
     onFinished_ = {};
+    feeding_ = false;
+    samples_ = {};
+    fedBytes_ = 0;
     forget(drain_);
     forget(timingUpdate_);
     if (heardTimer_) {
