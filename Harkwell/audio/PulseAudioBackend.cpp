@@ -165,6 +165,7 @@ std::optional<std::string> PulseAudioBackend::connect() {
 
     sinkInUse_ = pa_stream_get_device_index(stream_);
     formerSink_ = PA_INVALID_INDEX;
+    followSinkInUse();
     live_ = true;
     return finish(std::nullopt);
 }
@@ -317,6 +318,24 @@ void PulseAudioBackend::onStreamState(pa_stream* stream, void* self) {
 void PulseAudioBackend::onStreamMoved(pa_stream* stream, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     backend->formerSink_ = std::exchange(backend->sinkInUse_, pa_stream_get_device_index(stream));
+    backend->followSinkInUse();
+}
+
+void PulseAudioBackend::followSinkInUse() {
+    portWatch_.follow(sinkInUse_);
+    querySinkInUse();
+}
+
+void PulseAudioBackend::querySinkInUse() {
+    if (sinkInUse_ == PA_INVALID_INDEX) return;
+    release(pa_context_get_sink_info_by_index(context_, sinkInUse_, &onSinkInfo, this));
+}
+
+void PulseAudioBackend::onSinkInfo(pa_context*, const pa_sink_info* info, int endOfList, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    if (endOfList != 0 || !info) return;
+    const std::string port = info->active_port && info->active_port->name ? info->active_port->name : "";
+    if (backend->portWatch_.changed({info->index, port}) && backend->live_) backend->reportConfigurationChange();
 }
 
 void PulseAudioBackend::onEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
@@ -328,6 +347,9 @@ void PulseAudioBackend::onEvent(pa_context*, pa_subscription_event_type_t type, 
             backend->dropPlayback();
             backend->reportConfigurationChange();
         }
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE) {
+        // A port switch is announced as a change of the sink; so are volume and state changes.
+        if (index == backend->sinkInUse_) backend->querySinkInUse();
     } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER || facility == PA_SUBSCRIPTION_EVENT_CARD) {
         backend->queryDefaultSink();
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ActivePortWatch.hpp"
 #include "AudioBackend.hpp"
 
 namespace harkwell {
@@ -59,11 +60,14 @@ private:
     // of a connection), and the buffer being played ends with the error.
     void reportFailure(const std::string& error);
     void queryDefaultSink();
+    void followSinkInUse();
+    void querySinkInUse();
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onStreamMoved(pa_stream* stream, void* self);
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+    static void onSinkInfo(pa_context* context, const pa_sink_info* info, int endOfList, void* self);
     static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
     // Writes as much of the buffer as the server asks for; drains after the last byte.
     void feed(std::size_t requested);
@@ -84,6 +88,7 @@ private:
     // goes away the server moves its streams first and announces the removal after.
     std::uint32_t sinkInUse_ = PA_INVALID_INDEX;
     std::uint32_t formerSink_ = PA_INVALID_INDEX;
+    ActivePortWatch portWatch_;
     bool live_ = false;  // connected; a failure from now on is the application's to hear of
 
     // The buffer being played; its reports are cancelled when it is dropped.
