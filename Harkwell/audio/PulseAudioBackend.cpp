@@ -45,6 +45,25 @@ std::string errorText(pa_context* context) {
     return std::string("PulseAudio: ") + pa_strerror(error == PA_OK ? PA_ERR_UNKNOWN : error);
 }
 
+// How the desktop's volume controls name and sort us: the application by its desktop entry,
+// the stream as music.
+class Proplist {
+public:
+    explicit Proplist(bool stream) : list_(pa_proplist_new()) {
+        pa_proplist_sets(list_, PA_PROP_APPLICATION_NAME, "Harkwell");
+        pa_proplist_sets(list_, PA_PROP_APPLICATION_ID, PulseAudioBackend::desktopID);
+        pa_proplist_sets(list_, PA_PROP_APPLICATION_ICON_NAME, PulseAudioBackend::desktopID);
+        if (stream) pa_proplist_sets(list_, PA_PROP_MEDIA_ROLE, "music");
+    }
+    ~Proplist() { pa_proplist_free(list_); }
+    Proplist(const Proplist&) = delete;
+    Proplist& operator=(const Proplist&) = delete;
+    pa_proplist* get() const { return list_; }
+
+private:
+    pa_proplist* list_;
+};
+
 }  // namespace
 
 std::unique_ptr<AudioBackend> makePulseAudioBackend() {
@@ -99,7 +118,8 @@ std::optional<std::string> PulseAudioBackend::connect() {
     dropPlayback();
     disconnect();
 
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Harkwell");
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Harkwell",
+                                            Proplist(false).get());
     if (!context_) return "PulseAudio: cannot create a context";
     pa_context_set_state_callback(context_, &onContextState, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -134,7 +154,7 @@ std::optional<std::string> PulseAudioBackend::connect() {
 
     pa_channel_map map;
     pa_channel_map_init_mono(&map);
-    stream_ = pa_stream_new(context_, "Harkwell", &sampleSpec, &map);
+    stream_ = pa_stream_new_with_proplist(context_, "Harkwell", &sampleSpec, &map, Proplist(true).get());
     if (!stream_) return finish(errorText(context_));
     pa_stream_set_state_callback(stream_, &onStreamState, this);
     pa_stream_set_moved_callback(stream_, &onStreamMoved, this);

@@ -29,6 +29,8 @@ class PulseAudioBackend final : public AudioBackend {
 public:
     // How long start() waits for a server before giving up; the window must never freeze.
     static constexpr std::chrono::milliseconds connectTimeout{300};
+    // The desktop entry's id, by which the desktop finds our name and icon.
+    static constexpr const char* desktopID = "app.harkwell.Harkwell";
     // What the sink itself holds: kept short so that stop() silences it quickly.
     static constexpr std::chrono::milliseconds sinkLatency{10};
     // How far ahead of the sink the server's queue for our stream is kept filled; the queue is
