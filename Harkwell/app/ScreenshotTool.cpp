@@ -1,5 +1,5 @@
-// harkwell-screenshots: renders the main screens in Chinese and English to PNG files.
-//   harkwell-screenshots [output-directory]   (default: screenshots in the working directory)
+// harkwell_screenshots: renders the main screens in Chinese and English to PNG files.
+//   harkwell_screenshots [output-directory]   (default: screenshots in the working directory)
 // Runs on any Qt platform; use QT_QPA_PLATFORM=offscreen without a display.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -50,7 +50,7 @@ void settle() {
 bool playToAnswering(harkwell::ViewRig& rig, AppModel& model) {
     return waitFor([&] {
         rig.finishSound();
-        return model.flow()->phase() == QLatin1String("answering");
+        return model.flow()->phase() == harkwell::Training::SessionPhase::Answering;
     });
 }
 
@@ -95,16 +95,16 @@ bool shootSummary(harkwell::ViewRig& rig, AppModel& model, QQuickView& view, Sho
                   const QString& suffix) {
     model.goHome();
     model.openCategory(QStringLiteral("triad"));
-    model.setMode(QStringLiteral("normal"));
+    model.setMode(harkwell::Training::TrainingMode::Normal);
     model.flow()->setRevealSeconds(60);
     model.startRound();
     bool ok = true;
-    for (int number = 1; ok && model.flow()->phase() != QLatin1String("ended"); ++number) {
+    for (int number = 1; ok && model.flow()->phase() != harkwell::Training::SessionPhase::Ended; ++number) {
         const bool timeOut = number == 5;
         model.flow()->setAnswerSeconds(timeOut ? 0.2 : 60);
         ok = playToAnswering(rig, model);
         if (timeOut) {
-            ok = ok && waitFor([&] { return model.flow()->phase() == QLatin1String("revealed"); });
+            ok = ok && waitFor([&] { return model.flow()->phase() == harkwell::Training::SessionPhase::Revealed; });
         } else {
             model.answer(number % 3 == 0 ? wrongOption(model) : correctOption(model));
         }
@@ -163,9 +163,9 @@ bool shootLanguage(const QString& language, const QString& directory) {
     ok = shooter.shoot(QStringLiteral("revealed") + suffix) && ok;
 
     // The rest of the round, answered straight away.
-    while (ok && model->flow()->phase() != QLatin1String("ended")) {
+    while (ok && model->flow()->phase() != harkwell::Training::SessionPhase::Ended) {
         model->nextQuestion();
-        if (model->flow()->phase() == QLatin1String("ended")) break;
+        if (model->flow()->phase() == harkwell::Training::SessionPhase::Ended) break;
         ok = playToAnswering(rig, *model);
         model->answer(correctOption(*model));
     }

@@ -1,6 +1,8 @@
 #include "StartupCheck.hpp"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QObject>
 #include <QQmlApplicationEngine>
 #include <QString>
@@ -43,6 +45,13 @@ int runStartupCheck(QQmlApplicationEngine& engine) {
         ok = false;
     } else {
         line += " window with the question bank;";
+    }
+    // The window icon is linked into the program; without it desktops show a generic one.
+    const auto iconSizes = QGuiApplication::windowIcon().availableSizes().size();
+    line += " window icon in " + std::to_string(iconSizes) + " sizes;";
+    if (iconSizes == 0) {
+        std::fputs("startup check: no window icon\n", stderr);
+        ok = false;
     }
 
     const auto& bundle = ear::resourceBundle();

@@ -11,7 +11,10 @@
 #include <cstdio>
 
 #include "AppSetup.hpp"
+#include "RenderPool.hpp"
+#include "SignalQuit.hpp"
 #include "StartupCheck.hpp"
+#include "Warmup.hpp"
 
 Q_IMPORT_QML_PLUGIN(Harkwell_ModelPlugin)
 Q_IMPORT_QML_PLUGIN(Harkwell_UIPlugin)
@@ -97,9 +100,11 @@ int main(int argc, char* argv[]) {
     const CommandLine commandLine = readCommandLine(argc, argv);
     if (commandLine.launch == Launch::done) return commandLine.exitCode;
 
+    harkwell::catchTerminationSignals();
     harkwell::chooseSceneGraph();
     QGuiApplication app(argc, argv);
     harkwell::configureApplication();
+    harkwell::quitOnTerminationSignals();
 
     QQmlApplicationEngine engine;
     harkwell::prepareEngine(engine);
@@ -109,5 +114,9 @@ int main(int argc, char* argv[]) {
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/Main.qml")));
     if (commandLine.launch == Launch::startupCheck) return harkwell::runStartupCheck(engine);
     if (engine.rootObjects().isEmpty()) return 1;
-    return QGuiApplication::exec();
+    harkwell::warmUpAfterFirstFrame(engine);
+    const int status = QGuiApplication::exec();
+    // Renders still running must end before main() returns and the statics they read go.
+    harkwell::waitForBackgroundWork();
+    return status;
 }

@@ -35,8 +35,8 @@ public:
     // Pauses the output until the next start().
     virtual void pause() = 0;
 
-    // Called from any thread when the default sink changes, the sink in use goes away or the
-    // connection fails.
+    // Called from any thread when the default sink changes, the sink in use goes away or
+    // switches to another active port, or the connection fails.
     virtual void setConfigurationChangeHandler(std::function<void()> handler) = 0;
 };
 

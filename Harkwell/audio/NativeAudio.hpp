@@ -60,6 +60,10 @@ signals:
     // the waiter is released with `cancelled` right after the signal.
     void configurationChanged();
 
+protected:
+    // Lets a test start the serial near its wrap.
+    void setSerial(std::uint64_t serial) { serial_ = serial; }
+
 private:
     void interruptStalled(std::uint64_t id);
 
@@ -71,8 +75,6 @@ private:
     bool connected_ = false;
     std::uint64_t serial_ = 0;
     std::optional<Pending> pending_;
-
-    friend class NativeAudioTestAccess;  // lets tests set serial_ near the wrap
 };
 
 }  // namespace harkwell

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ActivePortWatch.hpp"
 #include "AudioBackend.hpp"
 
 namespace harkwell {
@@ -28,8 +29,13 @@ class PulseAudioBackend final : public AudioBackend {
 public:
     // How long start() waits for a server before giving up; the window must never freeze.
     static constexpr std::chrono::milliseconds connectTimeout{300};
-    // Kept short so that stop() silences the sink quickly.
-    static constexpr std::chrono::milliseconds targetLatency{20};
+    // The desktop entry's id, by which the desktop finds our name and icon.
+    static constexpr const char* desktopID = "app.harkwell.Harkwell";
+    // What the sink itself holds: kept short so that stop() silences it quickly.
+    static constexpr std::chrono::milliseconds sinkLatency{10};
+    // How far ahead of the sink the server's queue for our stream is kept filled; the queue is
+    // dropped at once by stop(), so this costs no delay, and it lets the feeding thread be late.
+    static constexpr std::chrono::milliseconds queueAhead{500};
 
     explicit PulseAudioBackend(PulseCalls calls = {});
     ~PulseAudioBackend() override;
@@ -56,12 +62,18 @@ private:
     // of a connection), and the buffer being played ends with the error.
     void reportFailure(const std::string& error);
     void queryDefaultSink();
+    void followSinkInUse();
+    void querySinkInUse();
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onStreamMoved(pa_stream* stream, void* self);
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+    static void onSinkInfo(pa_context* context, const pa_sink_info* info, int endOfList, void* self);
     static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
+    // Writes as much of the buffer as the server asks for; drains after the last byte.
+    void feed(std::size_t requested);
+    static void onWritable(pa_stream* stream, std::size_t requested, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
     static void onTimingUpdated(pa_stream* stream, int success, void* self);
     static void onHeard(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
@@ -78,10 +90,14 @@ private:
     // goes away the server moves its streams first and announces the removal after.
     std::uint32_t sinkInUse_ = PA_INVALID_INDEX;
     std::uint32_t formerSink_ = PA_INVALID_INDEX;
+    ActivePortWatch portWatch_;
     bool live_ = false;  // connected; a failure from now on is the application's to hear of
 
     // The buffer being played; its reports are cancelled when it is dropped.
     PlaybackReport onFinished_;
+    std::vector<float> samples_;
+    std::size_t fedBytes_ = 0;
+    bool feeding_ = false;  // between schedule() and the drain after the last byte
     pa_operation* drain_ = nullptr;
     pa_operation* timingUpdate_ = nullptr;
     pa_time_event* heardTimer_ = nullptr;

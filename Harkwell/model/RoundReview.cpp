@@ -104,7 +104,10 @@ RoundReview::RoundReview(FlowState* flow, NativeAudio* audio, Renderer renderer,
                          QObject* parent)
     : QObject(parent), flow_(flow), audio_(audio), renderer_(std::move(renderer)),
       targetStarted_(std::move(targetStarted)) {
-    connect(flow, &FlowState::changed, this, &RoundReview::changed);
+    // Answers arrive with results; starting and leaving a round change the questions or phase.
+    connect(flow, &FlowState::phaseChanged, this, &RoundReview::changed);
+    connect(flow, &FlowState::questionChanged, this, &RoundReview::changed);
+    connect(flow, &FlowState::resultChanged, this, &RoundReview::changed);
 }
 
 RoundReview::~RoundReview() {

@@ -73,6 +73,10 @@ std::vector<ExpectedRow> playRound(Harness& h, const QString& mode, const std::v
     return expected;
 }
 
+Training::TrainingMode modeNamed(const QString& name) {
+    return Training::mirror(*ear::trainingModeFromRawValue(name.toStdString()));
+}
+
 std::set<std::string> idsOf(const std::vector<ear::Question>& questions) {
     std::set<std::string> ids;
     for (const auto& question : questions) ids.insert(question.id);
@@ -169,7 +173,7 @@ private slots:
         RoundReview* review = h.model->review();
         const auto expected = playRound(h, QStringLiteral("normal"), {Outcome::right, Outcome::wrong, Outcome::right});
         QCOMPARE(expected.size(), std::size_t{3});
-        const auto generation = h.flow().generation();
+        const auto generation = h.flow().state().generation();
         const std::size_t rendersBefore = h.renders->calls().size();
 
         review->replay(1);
@@ -196,7 +200,7 @@ private slots:
         QVERIFY(!calls[rendersBefore + 1].reference);
         // The summary stays as it was.
         QCOMPARE(h.phase(), QStringLiteral("ended"));
-        QCOMPARE(h.flow().generation(), generation);
+        QCOMPARE(h.flow().state().generation(), generation);
         QCOMPARE(review->correctCount(), 2);
     }
 
@@ -243,13 +247,13 @@ private slots:
         QVERIFY(h.hearBothParts());
         h.model->answer(h.wrongAnswer());
         const std::size_t buffers = h.audio->scheduled().size();
-        const auto generation = h.flow().generation();
+        const auto generation = h.flow().state().generation();
         review->replay(0);
         review->replay(-1);
         QCOMPARE(review->playingRow(), -1);
         QTest::qWait(50);
         QCOMPARE(h.audio->scheduled().size(), buffers);
-        QCOMPARE(h.flow().generation(), generation);
+        QCOMPARE(h.flow().state().generation(), generation);
 
         h.model->nextQuestion();
         h.model->goHome();
@@ -374,11 +378,11 @@ private slots:
         for (const auto& row : expected)
             if (!row.correct) missed.insert(row.questionID);
         // The mode last chosen on the configuration screen does not matter; the round's does.
-        h.model->setMode(mode == QLatin1String("normal") ? QStringLiteral("training") : QStringLiteral("normal"));
+        h.model->setMode(modeNamed(mode == QLatin1String("normal") ? QStringLiteral("training") : QStringLiteral("normal")));
 
         h.model->practiseMissed();
-        QCOMPARE(h.model->screen(), QStringLiteral("session"));
-        QCOMPARE(h.flow().mode(), mode);
+        QCOMPARE(h.model->screen(), Training::AppScreen::Session);
+        QCOMPARE(h.flow().mode(), modeNamed(mode));
         QCOMPARE(h.flow().questionCount(), static_cast<int>(missed.size()));
         QCOMPARE(idsOf(h.flow().state().questions()), missed);
         QCOMPARE(h.flow().index(), 0);
@@ -393,18 +397,18 @@ private slots:
     void practiseMissedIsRefusedWithoutMissesOrBeforeTheEnd() {
         Harness h;
         QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::right, Outcome::right}).empty());
-        const auto generation = h.flow().generation();
+        const auto generation = h.flow().state().generation();
         h.model->practiseMissed();
         QCOMPARE(h.phase(), QStringLiteral("ended"));
-        QCOMPARE(h.flow().generation(), generation);
+        QCOMPARE(h.flow().state().generation(), generation);
 
         // Mid-round, with a miss already recorded.
         h.model->startRound();
         QVERIFY(h.hearBothParts());
         h.model->answer(h.wrongAnswer());
-        const auto midRound = h.flow().generation();
+        const auto midRound = h.flow().state().generation();
         h.model->practiseMissed();
-        QCOMPARE(h.flow().generation(), midRound);
+        QCOMPARE(h.flow().state().generation(), midRound);
         QCOMPARE(h.phase(), QStringLiteral("revealed"));
     }
 

@@ -9,9 +9,9 @@ ViewTestCase {
 
     function startTriads(root, mode) {
         press(root, "category-triad")
-        press(root, "mode-" + mode)
+        press(root, "mode-" + root.model.modes.find(entry => entry.mode === mode).id)
         press(root, "start-round")
-        compare(root.model.screen, "session")
+        compare(root.model.screen, Training.AppScreen.Session)
     }
 
     // Plays the round to its end. `plan` maps a question number (from 1) to "wrong" or
@@ -27,7 +27,7 @@ ViewTestCase {
             const correct = correctOption(model)
             const row = { correct: labelOf(model, correct), answer: "", timedOut: false, right: false }
             if (outcome === "timeout") {
-                tryCompare(model.flow, "phase", "revealed", 5000)
+                tryCompare(model.flow, "phase", Training.SessionPhase.Revealed, 5000)
                 row.timedOut = true
             } else if (outcome === "wrong") {
                 const wrong = wrongOption(model)
@@ -41,7 +41,7 @@ ViewTestCase {
             rows.push(row)
             press(root, "next-question")
         }
-        compare(model.flow.phase, "ended")
+        compare(model.flow.phase, Training.SessionPhase.Ended)
         return rows
     }
 
@@ -76,7 +76,7 @@ ViewTestCase {
     function test_summaryReplayAndMissedRound() {
         const root = makeRoot("shipped", 815, 665)
         const model = root.model
-        startTriads(root, "training")
+        startTriads(root, Training.TrainingMode.Training)
         const rows = playRound(root, { 1: "wrong", 4: "wrong", 7: "wrong" })
 
         // The card's own parts stay, with the score and the rows under the title.
@@ -105,7 +105,7 @@ ViewTestCase {
         verify(rig.finishSound())
         tryCompare(model.review, "playingRow", -1, 5000)
         verify(!reviewRow(root, 4).playing)
-        compare(model.flow.phase, "ended")
+        compare(model.flow.phase, Training.SessionPhase.Ended)
 
         // Another row stops the one sounding.
         press(root, "review-row-1")
@@ -128,8 +128,8 @@ ViewTestCase {
 
         // The missed questions make the next round, in the mode just used.
         press(root, "practise-missed")
-        compare(model.screen, "session")
-        compare(model.flow.mode, "training")
+        compare(model.screen, Training.AppScreen.Session)
+        compare(model.flow.mode, Training.TrainingMode.Training)
         compare(model.flow.questionCount, 3)
         compare(model.review.playingRow, -1)
         compare(textOf(root, "navigation-status"), "三和弦听辨 · 1 / 3 · 训练")
@@ -150,7 +150,7 @@ ViewTestCase {
         rig.storeLanguage("en")
         const root = makeRoot("shipped", 470, 525)
         const model = root.model
-        startTriads(root, "normal")
+        startTriads(root, Training.TrainingMode.Normal)
         model.flow.revealSeconds = 60
         const rows = playRound(root, { 2: "timeout", 9: "wrong" })
 
@@ -166,7 +166,7 @@ ViewTestCase {
             verify(!hasHan(text), "untranslated: " + text)
 
         press(root, "practise-missed")
-        compare(model.flow.mode, "normal")
+        compare(model.flow.mode, Training.TrainingMode.Normal)
         compare(model.flow.questionCount, 2)
     }
 
@@ -174,7 +174,7 @@ ViewTestCase {
     function test_replayInterruptedAndResumed() {
         const root = makeRoot("shipped", 815, 665)
         const model = root.model
-        startTriads(root, "training")
+        startTriads(root, Training.TrainingMode.Training)
         playRound(root, { 3: "wrong" })
         press(root, "review-row-3")
         tryVerify(() => rig.soundPlaying(), 5000, "the reference sounds")
@@ -182,7 +182,7 @@ ViewTestCase {
         tryCompare(model.review, "errorMessage", "播放已暂停。返回后点按继续，将从本题参照重新开始。")
         verify(!rig.soundPlaying())
         compare(textOf(root, "review-error"), "播放已暂停。返回后点按继续，将从本题参照重新开始。")
-        compare(model.flow.phase, "ended")
+        compare(model.flow.phase, Training.SessionPhase.Ended)
 
         press(root, "review-resume")
         compare(model.review.playingRow, 2)
