@@ -123,14 +123,15 @@ protected:
 
     // The segment is in the recording, starting between `from` and `to`, whole and unchanged;
     // returns the number of recorded samples that were gaps. PulseAudio records every sample.
-    // PipeWire on a loaded machine now and then misses a cycle of its graph: the monitor then
-    // holds one quantum (128 samples while parec asks for 5 ms) of exact silence, in place of
-    // that cycle's samples or ahead of them (testing::matchAt). On PipeWire such gaps of up to
-    // 512 samples, 5 % of the segment in all, are put down to the server; every other sample
-    // must still match, in order, and the timing checks stay as strict as on PulseAudio.
+    // PipeWire on a loaded machine misses cycles of its graph: the monitor then holds exact
+    // silence, one quantum or a few (128 samples each while parec asks for 5 ms), in place of
+    // those cycles' samples or ahead of them (testing::matchAt); under heavy load we saw runs of
+    // up to 1024 samples and 5 % of a segment in all. On PipeWire such gaps of up to 1024 samples,
+    // 10 % of the segment in all, are put down to the server; every other sample must still
+    // match, in order, and the timing checks stay as strict as on PulseAudio.
     static std::size_t expectHeardIntact(const std::vector<float>& recording, std::size_t from, std::size_t to,
                                          const ear::SampleBuffer& segment) {
-        const std::size_t longestGap = pipeWire() ? 512 : 0;
+        const std::size_t longestGap = pipeWire() ? 1024 : 0;
         testing::GappedMatch match;
         for (std::size_t offset = from; offset <= to; ++offset) {
             const auto candidate = testing::matchAt(recording, offset, segment, longestGap);
@@ -138,7 +139,7 @@ protected:
         }
         EXPECT_GT(match.correlation, 0.999) << "on " << server->kindName() << ", leaving out " << match.gaps
                                             << " gaps of " << match.gapSamples << " samples";
-        EXPECT_LE(match.gapSamples, segment.size() / 20) << match.gaps << " gaps";
+        EXPECT_LE(match.gapSamples, segment.size() / 10) << match.gaps << " gaps";
         if (match.gaps > 0) {
             std::printf("[ gaps     ] %s left %zu gaps, %zu samples in all, %zu of them ahead of the sound\n",
                         server->kindName(), match.gaps, match.gapSamples, match.lateSamples);
@@ -271,7 +272,7 @@ TEST_F(AudioOutputEndToEndTest, PlayThatSupersedesAnotherIsHeardAndReturnsOnItsO
     ASSERT_GT(end, second.size());
     const std::size_t expected = end - second.size();
     // Gaps ahead of the sound (PipeWire) move its end later.
-    const std::size_t margin = 64 + (pipeWire() ? second.size() / 20 : 0);
+    const std::size_t margin = 64 + (pipeWire() ? second.size() / 10 : 0);
     expectHeardIntact(recording, expected > margin ? expected - margin : 0, expected + 64, second);
 }
 
