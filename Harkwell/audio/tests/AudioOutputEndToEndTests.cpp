@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -183,6 +184,58 @@ protected:
     std::unique_ptr<MonitorRecorder> recorder;
     int configurationChanges = 0;
 };
+
+// The comparison that lets PipeWire's missed cycles through must still catch what a faulty
+// output does: wrong samples, a cut end, a long silence, sound out of order.
+TEST(RecordingComparison, GapsOfMissedCyclesPassAndFaultsOfThePlayerDoNot) {
+    const auto segment = sine(0.2, 441.0);
+    const std::size_t lead = 100;
+    const auto recorded = [&](auto edit) {
+        std::vector<float> recording(lead, 0.0f);
+        recording.insert(recording.end(), segment.begin(), segment.end());
+        recording.resize(recording.size() + 1000, 0.0f);
+        edit(recording);
+        return recording;
+    };
+    const auto silence = [](std::size_t at, std::size_t length, bool ahead) {
+        return [=](std::vector<float>& r) {
+            const auto where = r.begin() + static_cast<std::ptrdiff_t>(lead + at);
+            if (ahead) {
+                r.insert(where, length, 0.0f);
+            } else {
+                std::fill(where, where + static_cast<std::ptrdiff_t>(length), 0.0f);
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<float>&)> edit;
+        bool passes;
+        std::size_t gapSamples;
+    };
+    const std::vector<Case> cases{
+        {"untouched", [](std::vector<float>&) {}, true, 0},
+        {"a cycle lost", silence(3000, 128, false), true, 128},
+        {"a cycle late", silence(3000, 128, true), true, 128},
+        {"both, twice", [&](auto& r) { silence(1000, 256, true)(r); silence(6000, 128, false)(r); }, true, 384},
+        {"a silence longer than a quantum", silence(3000, 2000, false), false, 0},
+        {"the end cut", [&](auto& r) { std::fill(r.begin() + static_cast<std::ptrdiff_t>(lead + 6000), r.end(), 0.0f); },
+         false, 0},
+        {"samples repeated", [](auto& r) { r.insert(r.begin() + 3000, r.begin() + 2963, r.begin() + 3000); }, false, 0},
+        {"samples inverted", [](auto& r) { for (std::size_t i = 3000; i < 3100; ++i) r[i] *= -1.0f; }, false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto match = testing::matchAt(recorded(c.edit), lead, segment, 1024);
+        EXPECT_EQ(match.correlation > 0.999, c.passes) << c.name << ": " << match.correlation;
+        if (c.passes) {
+            EXPECT_EQ(match.gapSamples, c.gapSamples) << c.name;
+        }
+        // Without a tolerance (PulseAudio) every gap fails.
+        if (c.gapSamples > 0) {
+            EXPECT_LE(testing::matchAt(recorded(c.edit), lead, segment, 0).correlation, 0.999) << c.name;
+        }
+    }
+}
 
 TEST_F(AudioOutputEndToEndTest, RenderedSegmentIsHeardIntactAndPlayReturnsWhenItHasBeenHeard) {
     const auto segment = triadSegment();
