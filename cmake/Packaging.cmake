@@ -1,7 +1,8 @@
 # The Debian package: `cpack -G DEB` in a build directory writes harkwell_<version>_amd64.deb.
 # For a package to hand out, configure the build with
 #   -DCMAKE_INSTALL_PREFIX=/usr -DHARKWELL_BUILD_TREE_RESOURCES=OFF -DBUILD_TESTING=OFF
-# (the package test in packaging/ does exactly that in a build directory of its own).
+# and Debian's hardening flags from dpkg-buildflags (the package test in packaging/ does exactly
+# that in a build directory of its own; the README shows the commands).
 if(NOT HARKWELL_BUILD_APP)
   return()
 endif()
