@@ -1,7 +1,8 @@
 # The Debian package: `cpack -G DEB` in a build directory writes harkwell_<version>_amd64.deb.
 # For a package to hand out, configure the build with
 #   -DCMAKE_INSTALL_PREFIX=/usr -DHARKWELL_BUILD_TREE_RESOURCES=OFF -DBUILD_TESTING=OFF
-# (the package test in packaging/ does exactly that in a build directory of its own).
+# and Debian's hardening flags from dpkg-buildflags (the package test in packaging/ does exactly
+# that in a build directory of its own; the README shows the commands).
 if(NOT HARKWELL_BUILD_APP)
   return()
 endif()
@@ -57,7 +58,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qml6-module-qtqml, qml6-module-qtqml-models, \
 qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, \
 qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, \
-qml6-module-qtquick-window, libqt6svg6, fonts-noto-cjk, fonts-noto-core")
+qml6-module-qtquick-window, libqt6svg6, fonts-noto-cjk, fonts-noto-core, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -4,8 +4,8 @@
 #
 #   package-test.sh SOURCE WORK VERSION [COMPILER_LAUNCHER]
 set -euo pipefail
-source_dir=$1
-work=$2
+source_dir=$(realpath "$1")
+work=$(realpath -m "$2")
 version=$3
 launcher=${4:-}
 
@@ -14,10 +14,17 @@ root=$work/root
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 echo "== build (package configuration) in $build"
+# Debian's hardening flags (fortified functions, stack protector, full RELRO with BIND_NOW).
+# dpkg-buildflags maps the current directory out of debug paths: make that the source tree, so
+# the flags (and the compiler cache's hits) do not depend on where the test was started.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cd "$source_dir"
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX=/usr -DHARKWELL_BUILD_TREE_RESOURCES=OFF \
   -DHARKWELL_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher} >/dev/null
 cmake --build "$build" --target harkwell --parallel 4
 deb=$build/harkwell_${version}_amd64.deb
@@ -38,7 +45,7 @@ echo "Recommends: $recommends"
 for package in libc6 libqt6core6 libqt6gui6 libqt6qml6 libqt6quick6 libpulse0 \
                qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates \
                qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window \
-               libqt6svg6 fonts-noto-cjk fonts-noto-core; do
+               libqt6svg6 fonts-noto-cjk fonts-noto-core fonts-dejavu-core; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done
 grep -q "pipewire-pulse | pulseaudio" <<<"$recommends" || fail "Recommends lacks pipewire-pulse | pulseaudio"

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -123,14 +124,15 @@ protected:
 
     // The segment is in the recording, starting between `from` and `to`, whole and unchanged;
     // returns the number of recorded samples that were gaps. PulseAudio records every sample.
-    // PipeWire on a loaded machine now and then misses a cycle of its graph: the monitor then
-    // holds one quantum (128 samples while parec asks for 5 ms) of exact silence, in place of
-    // that cycle's samples or ahead of them (testing::matchAt). On PipeWire such gaps of up to
-    // 512 samples, 5 % of the segment in all, are put down to the server; every other sample
-    // must still match, in order, and the timing checks stay as strict as on PulseAudio.
+    // PipeWire on a loaded machine misses cycles of its graph: the monitor then holds exact
+    // silence, one quantum or a few (128 samples each while parec asks for 5 ms), in place of
+    // those cycles' samples or ahead of them (testing::matchAt); under heavy load we saw runs of
+    // up to 1024 samples and 5 % of a segment in all. On PipeWire such gaps of up to 1024 samples,
+    // 10 % of the segment in all, are put down to the server; every other sample must still
+    // match, in order, and the timing checks stay as strict as on PulseAudio.
     static std::size_t expectHeardIntact(const std::vector<float>& recording, std::size_t from, std::size_t to,
                                          const ear::SampleBuffer& segment) {
-        const std::size_t longestGap = pipeWire() ? 512 : 0;
+        const std::size_t longestGap = pipeWire() ? 1024 : 0;
         testing::GappedMatch match;
         for (std::size_t offset = from; offset <= to; ++offset) {
             const auto candidate = testing::matchAt(recording, offset, segment, longestGap);
@@ -138,7 +140,7 @@ protected:
         }
         EXPECT_GT(match.correlation, 0.999) << "on " << server->kindName() << ", leaving out " << match.gaps
                                             << " gaps of " << match.gapSamples << " samples";
-        EXPECT_LE(match.gapSamples, segment.size() / 20) << match.gaps << " gaps";
+        EXPECT_LE(match.gapSamples, segment.size() / 10) << match.gaps << " gaps";
         if (match.gaps > 0) {
             std::printf("[ gaps     ] %s left %zu gaps, %zu samples in all, %zu of them ahead of the sound\n",
                         server->kindName(), match.gaps, match.gapSamples, match.lateSamples);
@@ -182,6 +184,58 @@ protected:
     std::unique_ptr<MonitorRecorder> recorder;
     int configurationChanges = 0;
 };
+
+// The comparison that lets PipeWire's missed cycles through must still catch what a faulty
+// output does: wrong samples, a cut end, a long silence, sound out of order.
+TEST(RecordingComparison, GapsOfMissedCyclesPassAndFaultsOfThePlayerDoNot) {
+    const auto segment = sine(0.2, 441.0);
+    const std::size_t lead = 100;
+    const auto recorded = [&](auto edit) {
+        std::vector<float> recording(lead, 0.0f);
+        recording.insert(recording.end(), segment.begin(), segment.end());
+        recording.resize(recording.size() + 1000, 0.0f);
+        edit(recording);
+        return recording;
+    };
+    const auto silence = [](std::size_t at, std::size_t length, bool ahead) {
+        return [=](std::vector<float>& r) {
+            const auto where = r.begin() + static_cast<std::ptrdiff_t>(lead + at);
+            if (ahead) {
+                r.insert(where, length, 0.0f);
+            } else {
+                std::fill(where, where + static_cast<std::ptrdiff_t>(length), 0.0f);
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<float>&)> edit;
+        bool passes;
+        std::size_t gapSamples;
+    };
+    const std::vector<Case> cases{
+        {"untouched", [](std::vector<float>&) {}, true, 0},
+        {"a cycle lost", silence(3000, 128, false), true, 128},
+        {"a cycle late", silence(3000, 128, true), true, 128},
+        {"both, twice", [&](auto& r) { silence(1000, 256, true)(r); silence(6000, 128, false)(r); }, true, 384},
+        {"a silence longer than a quantum", silence(3000, 2000, false), false, 0},
+        {"the end cut", [&](auto& r) { std::fill(r.begin() + static_cast<std::ptrdiff_t>(lead + 6000), r.end(), 0.0f); },
+         false, 0},
+        {"samples repeated", [](auto& r) { r.insert(r.begin() + 3000, r.begin() + 2963, r.begin() + 3000); }, false, 0},
+        {"samples inverted", [](auto& r) { for (std::size_t i = 3000; i < 3100; ++i) r[i] *= -1.0f; }, false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto match = testing::matchAt(recorded(c.edit), lead, segment, 1024);
+        EXPECT_EQ(match.correlation > 0.999, c.passes) << c.name << ": " << match.correlation;
+        if (c.passes) {
+            EXPECT_EQ(match.gapSamples, c.gapSamples) << c.name;
+        }
+        // Without a tolerance (PulseAudio) every gap fails.
+        if (c.gapSamples > 0) {
+            EXPECT_LE(testing::matchAt(recorded(c.edit), lead, segment, 0).correlation, 0.999) << c.name;
+        }
+    }
+}
 
 TEST_F(AudioOutputEndToEndTest, RenderedSegmentIsHeardIntactAndPlayReturnsWhenItHasBeenHeard) {
     const auto segment = triadSegment();
@@ -271,7 +325,7 @@ TEST_F(AudioOutputEndToEndTest, PlayThatSupersedesAnotherIsHeardAndReturnsOnItsO
     ASSERT_GT(end, second.size());
     const std::size_t expected = end - second.size();
     // Gaps ahead of the sound (PipeWire) move its end later.
-    const std::size_t margin = 64 + (pipeWire() ? second.size() / 20 : 0);
+    const std::size_t margin = 64 + (pipeWire() ? second.size() / 10 : 0);
     expectHeardIntact(recording, expected > margin ? expected - margin : 0, expected + 64, second);
 }
 

@@ -19,8 +19,6 @@ Column {
     readonly property var options: question ? question.options : []
     readonly property bool hasResult: flow.hasResult
     readonly property bool training: flow.mode === Training.TrainingMode.Training
-    readonly property bool lastQuestion: flow.index + 1 === flow.questionCount
-    readonly property bool eqQuestion: !!question && question.isEQ
 
     readonly property string statusLine: {
         if (phase === Training.SessionPhase.Answering && training)
@@ -99,90 +97,16 @@ Column {
     }
 
     // 5. Actions of the moment.
-    Row {
-        objectName: "action-row"
+    SessionActions {
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 12
-
-        PrimaryButton {
-            objectName: "resume-playback"
-            visible: session.phase === Training.SessionPhase.Failed
-            text: Tr.t("继续播放")
-            onClicked: session.appModel.playCurrent()
-        }
-        QuietButton {
-            objectName: "listen-again"
-            visible: session.phase !== Training.SessionPhase.Failed && !session.hasResult && session.training
-            enabled: session.phase === Training.SessionPhase.Answering
-            text: Tr.t("↻ 再听一次题目")
-            onClicked: session.appModel.play(Training.PlaybackPurpose.Practice)
-        }
-        QuietButton {
-            objectName: "replay"
-            visible: session.phase !== Training.SessionPhase.Failed && session.hasResult
-            enabled: !session.flow.isPlaying
-            text: session.eqQuestion ? Tr.t("↻ 重听原始 / EQ 对照") : Tr.t("↻ 重听参照与答案")
-            onClicked: session.appModel.play(Training.PlaybackPurpose.Review)
-        }
-        QuietButton {
-            objectName: "next-question"
-            visible: session.phase !== Training.SessionPhase.Failed && session.hasResult
-            enabled: session.phase === Training.SessionPhase.Revealed
-            text: session.lastQuestion ? Tr.t("结束练习") : Tr.t("下一题 →")
-            onClicked: session.appModel.nextQuestion()
-        }
+        appModel: session.appModel
     }
 
     // 6. What sounds: reference or answer, as the model describes it.
-    Item {
-        objectName: "sound-identity"
+    SoundIdentity {
         width: parent.width
-        height: 132
-
-        Divider {
-            anchors.top: parent.top
-            width: parent.width
-            strength: 0.2
-        }
-        Column {
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width
-            spacing: 10
-            StyledText {
-                id: identityTitle
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: Tr.t(session.flow.statusTitle)
-                font.pixelSize: AppPalette.caption2
-                font.letterSpacing: 2
-                color: AppPalette.muted
-                Accessible.ignored: true
-            }
-            StyledText {
-                id: identityText
-                width: parent.width
-                height: 132 - 10 - identityTitle.implicitHeight - 12
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                text: Tr.t(session.flow.displayText)
-                font.pixelSize: session.compact ? 30 : 44
-                font.weight: Font.Medium
-                color: AppPalette.accent
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                fontSizeMode: Text.Fit
-                minimumPixelSize: Math.floor(font.pixelSize * 0.6)
-                Accessible.ignored: true
-            }
-        }
-        Divider {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            strength: 0.2
-        }
-
-        Accessible.role: Accessible.StaticText
-        Accessible.name: identityTitle.text + " " + identityText.text
+        flow: session.flow
+        compact: session.compact
     }
 
     // 7. Countdown or what to do next. The interface font's figures are tabular, so every
@@ -221,39 +145,9 @@ Column {
     }
 
     // 9. Verdict, the question's label, and any playback problem.
-    Column {
-        objectName: "result-block"
+    SessionResult {
         width: parent.width
-        visible: session.hasResult || session.flow.errorMessage !== ""
-        spacing: 4
-
-        StyledText {
-            objectName: "verdict-line"
-            visible: session.hasResult
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: session.appModel.verdict
-            font.pixelSize: AppPalette.subheadline
-            font.weight: Font.DemiBold
-        }
-        StyledText {
-            objectName: "question-label"
-            visible: session.hasResult
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: session.question ? Tr.t(session.question.label) : ""
-            font.pixelSize: AppPalette.caption
-            color: AppPalette.muted
-        }
-        StyledText {
-            objectName: "error-line"
-            visible: session.flow.errorMessage !== ""
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: Tr.t(session.flow.errorMessage)
-            font.pixelSize: AppPalette.subheadline
-            color: AppPalette.orange
-        }
+        appModel: session.appModel
     }
 
     // 10. How this kind of round moves on.

@@ -102,6 +102,15 @@ TestCase {
         return texts
     }
 
+    // Opens the triad exercise and chooses the way of practising.
+    function openTriads(root, mode) {
+        press(root, "category-triad")
+        compare(root.model.screen, Training.AppScreen.Configuration)
+        compare(textOf(root, "configuration-title"), "三和弦听辨")
+        press(root, "mode-" + root.model.modes.find(entry => entry.mode === mode).id)
+        compare(root.model.mode, mode)
+    }
+
     function hasHan(text) {
         return /[\u3400-\u9fff]/.test(text)
     }
