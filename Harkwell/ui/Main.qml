@@ -21,6 +21,12 @@ ApplicationWindow {
         value: Qt.locale(Localization.language)
     }
 
+    // Controls that appear later reach screen readers that cache the tree.
+    Component.onCompleted: {
+        ScreenReader.watch(contentItem)
+        ScreenReader.watch(Overlay.overlay)
+    }
+
     TrainingRootView {
         objectName: "root-view"
         anchors.fill: parent

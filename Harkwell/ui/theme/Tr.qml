@@ -13,4 +13,10 @@ QtObject {
         void language  // the dependency; localized() reads the stored value itself
         return Localization.localized(text)
     }
+
+    // A label as a screen reader should say it: without the arrows that only decorate it
+    // ("← All Exercises", "↻ Replay Question", "Next Question →").
+    function spoken(text: string): string {
+        return text.replace(/^[\s←→↻↗]+|[\s←→↻↗]+$/g, "")
+    }
 }
