@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import Harkwell.Model
+import Harkwell.UI
 
 ApplicationWindow {
     id: harkwellApp

@@ -360,6 +360,13 @@ void AccessibilityTests::controlsThatAppearAreReported() {
     QTest::qWait(20);
     // The session screen is new: its controls are announced as children of the window.
     QVERIFY(recordedFor(find(QStringLiteral("listen-again")), QAccessible::ObjectCreated));
+    // The answers were there all along, hidden from readers until the question had sounded.
+    const QVariantList options = flow->currentQuestion().toMap().value(QStringLiteral("options")).toList();
+    QVERIFY(!options.isEmpty());
+    for (const QVariant& option : options) {
+        const QString name = QStringLiteral("answer-") + option.toMap().value(QStringLiteral("id")).toString();
+        QVERIFY2(recordedFor(find(name), QAccessible::ObjectCreated), qPrintable(name));
+    }
 
     recorded.clear();
     model_->answer(flow->currentQuestion().toMap().value(QStringLiteral("answer")).toString());

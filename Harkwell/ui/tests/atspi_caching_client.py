@@ -22,7 +22,7 @@ STEP_TIMEOUT = 20.0
 
 
 def key(acc):
-    return (acc.get_bus_name(), acc.path)
+    return acc.path
 
 
 class Cache:
@@ -92,7 +92,9 @@ class Cache:
                 acc = self.objects[k]
                 try:
                     states = acc.getState()
-                    if states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_ENABLED):
+                    # Enabled is enough: a control scrolled out of view is neither visible nor
+                    # showing to AT-SPI, yet a reader can still reach and press it.
+                    if states.contains(pyatspi.STATE_ENABLED) and not states.contains(pyatspi.STATE_DEFUNCT):
                         return acc
                 except Exception:
                     continue
@@ -131,8 +133,17 @@ def main():
             if result is not None:
                 return result
         print("FAIL: the caching client never learnt of " + what)
+        for k in sorted(cache.reachable(root_holder[0]), key=str):
+            node = cache.nodes[k]
+            if node["role"] not in ("filler", "panel", "label", "static", "unknown"):
+                try:
+                    states = [pyatspi.stateToString(x) for x in cache.objects[k].getState().getStates()]
+                except Exception as error:
+                    states = ["gone: %s" % type(error).__name__]
+                print("  cached:", node["role"], repr(node["name"]), " ".join(states))
         sys.exit(1)
 
+    root_holder = [None]
     app = None
     end = time.monotonic() + STEP_TIMEOUT
     while app is None and time.monotonic() < end:
@@ -148,6 +159,7 @@ def main():
     pump(1.0)
     cache.read(app)
     root = key(app)
+    root_holder[0] = root
     print("read the tree once: %d elements" % len(cache.nodes))
 
     card = wait_for("the triad card", lambda: cache.find(root, {"三和弦听辨"}))
@@ -159,7 +171,7 @@ def main():
     press(start)
     print("configuration reached the cache")
 
-    known = {"返回类别", "再听一次题目"}
+    known = {"返回类别", "再听一次题目", "设置"}
     wait_for("the enabled listen-again button", lambda: cache.find(root, {"再听一次题目"}))
 
     def an_answer():

@@ -7,6 +7,12 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/../../.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
 
+# 77: skipped (ctest's SKIP_RETURN_CODE) where the tools are missing.
+for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher pulseaudio; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: python3-pyatspi is missing"; exit 77; }
+
 if [ -z "${HARKWELL_ATSPI_INNER:-}" ]; then
   export HARKWELL_ATSPI_INNER=1
   exec dbus-run-session -- "$0" "$build"
