@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EQFilterSection.hpp"
+#include "Biquad.hpp"
 #include "MusicDSPInternal.hpp"
 #include "SampleVectors.hpp"
 

@@ -1,10 +1,14 @@
 #include "AppSetup.hpp"
 
+#include <QDirIterator>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+
+#include "BuildInfo.hpp"
 
 namespace harkwell {
 
@@ -16,10 +20,24 @@ void chooseSceneGraph() {
     }
 }
 
+void nameApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Harkwell"));
+    QCoreApplication::setApplicationName(QStringLiteral("Harkwell"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(HARKWELL_VERSION));
+    // Wayland compositors match the window to the desktop entry by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(HARKWELL_APP_ID));
+}
+
 void configureApplication() {
-    QGuiApplication::setOrganizationName(QStringLiteral("Harkwell"));
-    QGuiApplication::setApplicationName(QStringLiteral("Harkwell"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("harkwell"));
+    nameApplication();
+
+    // The icon sizes rendered at build time, linked into the program itself (not into the
+    // screenshot tool or the tests, which then simply have no window icon).
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/harkwell/icons"), {QStringLiteral("*.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (sizes.hasNext()) icon.addFile(sizes.next());
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 
     // Qt takes each character from the first family in this list that has it. A CJK face
     // first would also draw Latin punctuation and the accidentals, and its ’, ♯ and ♭ are

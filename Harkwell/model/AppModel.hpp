@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,6 +16,7 @@
 #include "FlowState.hpp"
 #include "RenderPool.hpp"
 #include "SessionDriver.hpp"
+#include "TrainingEnums.hpp"
 #include "audio/AudioBackend.hpp"
 #include "EarTrainingCore/Catalog.hpp"
 #include "EarTrainingCore/QuestionSelection.hpp"
@@ -32,18 +34,28 @@ class AppModel : public QObject {
     Q_PROPERTY(QString loadingError READ loadingError NOTIFY catalogChanged)
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
     Q_PROPERTY(QVariantList categories READ categories NOTIFY catalogChanged)
-    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(harkwell::Training::AppScreen screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(harkwell::Training::ShownScreen shownScreen READ shownScreen NOTIFY shownScreenChanged)
     Q_PROPERTY(QString category READ category NOTIFY categoryChanged)
     Q_PROPERTY(QString filterID READ filterID WRITE setFilterID NOTIFY filterIDChanged)
-    Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(harkwell::Training::TrainingMode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(QVariantList modes READ modes CONSTANT)
     Q_PROPERTY(QVariantList contentFilters READ contentFilters NOTIFY categoryChanged)
     Q_PROPERTY(int distinctQuestionCount READ distinctQuestionCount NOTIFY poolChanged)
     Q_PROPERTY(QString roundTitle READ roundTitle NOTIFY categoryChanged)
+    Q_PROPERTY(QStringList roundTitleParts READ roundTitleParts NOTIFY categoryChanged)
+    Q_PROPERTY(QString roundStatus READ roundStatus NOTIFY roundStatusChanged)
+    Q_PROPERTY(QString phaseTitle READ phaseTitle NOTIFY phaseTitleChanged)
+    Q_PROPERTY(QString verdict READ verdict NOTIFY verdictChanged)
     Q_PROPERTY(double now READ now NOTIFY nowChanged)
     Q_PROPERTY(harkwell::FlowState* flow READ flow CONSTANT)
 
 public:
     enum class Screen { home, frequencyModes, configuration, session };
+    static_assert(static_cast<int>(Screen::home) == static_cast<int>(Training::AppScreen::Home));
+    static_assert(static_cast<int>(Screen::frequencyModes) == static_cast<int>(Training::AppScreen::FrequencyModes));
+    static_assert(static_cast<int>(Screen::configuration) == static_cast<int>(Training::AppScreen::Configuration));
+    static_assert(static_cast<int>(Screen::session) == static_cast<int>(Training::AppScreen::Session));
 
     // By default the application's own: the sound server's output, the shipped question bank,
     // the synthesiser and the steady clock from now on.
@@ -57,18 +69,29 @@ public:
     QString loadingError() const { return loadingError_; }
     bool hasCatalog() const { return catalog_.has_value(); }
     QVariantList categories() const;
-    QString screen() const;
+    Training::AppScreen screen() const { return static_cast<Training::AppScreen>(screen_); }
     Screen screenValue() const { return screen_; }
+    Training::ShownScreen shownScreen() const { return shownScreen_; }
     QString category() const;
     ear::TrainingCategory categoryValue() const { return category_; }
     QString filterID() const { return filterID_; }
     void setFilterID(const QString& filterID);
-    QString mode() const;
+    Training::TrainingMode mode() const { return Training::mirror(mode_); }
     ear::TrainingMode modeValue() const { return mode_; }
-    void setMode(const QString& mode);
+    void setMode(Training::TrainingMode mode);
+    // The ways of practising, each with its id, mode, label and description.
+    QVariantList modes() const;
     QVariantList contentFilters() const;
     int distinctQuestionCount() const;
     QString roundTitle() const;
+    // The title's parts, which are translated one by one.
+    QStringList roundTitleParts() const;
+    // Title, position in the round and way of practising, in the interface language.
+    QString roundStatus() const;
+    // What is happening in the round, as a heading (to be translated).
+    QString phaseTitle() const;
+    // How the answer went and which one was right, in the interface language.
+    QString verdict() const;
     double now() const { return driver_->now(); }
     FlowState* flow() const { return driver_->flow(); }
 
@@ -85,7 +108,7 @@ public:
     Q_INVOKABLE void goHome();
 
     // The running round, handed to the driver.
-    Q_INVOKABLE void play(const QString& purpose);
+    Q_INVOKABLE void play(harkwell::Training::PlaybackPurpose purpose);
     void play(ear::PlaybackPurpose purpose);
     Q_INVOKABLE void playCurrent();
     Q_INVOKABLE void answer(const QString& optionID);
@@ -95,19 +118,26 @@ public:
 signals:
     void catalogChanged();
     void screenChanged();
+    void shownScreenChanged();
     void categoryChanged();
     void filterIDChanged();
     void modeChanged();
     void poolChanged();
     void nowChanged();
+    void roundStatusChanged();
+    void phaseTitleChanged();
+    void verdictChanged();
 
 private:
     void setScreen(Screen screen);
+    void updateShownScreen();
+    QString catalogTitle() const;
     void chooseCategory(ear::TrainingCategory category);
 
     std::optional<ear::Catalog> catalog_;
     QString loadingError_;
     Screen screen_ = Screen::home;
+    Training::ShownScreen shownScreen_ = Training::ShownScreen::Home;
     ear::TrainingCategory category_ = ear::TrainingCategory::triad;
     QString filterID_ = QStringLiteral("mixed");
     ear::TrainingMode mode_ = ear::TrainingMode::normal;

@@ -22,6 +22,13 @@ ApplicationWindow {
         value: Qt.locale(Localization.language)
     }
 
+    // Ends the program the way closing the window does.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+
     // Controls that appear later reach screen readers that cache the tree.
     Component.onCompleted: {
         ScreenReader.watch(contentItem)

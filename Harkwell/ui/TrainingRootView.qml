@@ -11,8 +11,8 @@ Item {
     id: root
 
     property AppModel model: null
-    // The side panel being presented: "" or "settings".
-    property string destination: ""
+    // Whether the settings panel is presented.
+    property bool settingsShown: false
 
     // Dark appearance with the accent as tint, for the few standard controls used.
     palette {
@@ -42,26 +42,6 @@ Item {
     readonly property int answerColumns:
         compact ? 2 : (question && question.options.length > 5 ? 3 : 2)
 
-    // The screen shown below the header: the start-up error wins over the model's screen, and
-    // a finished round shows its summary.
-    readonly property string shownScreen: {
-        if (!model)
-            return ""
-        if (model.loadingError !== "")
-            return "loadingError"
-        if (model.screen === "session")
-            return model.flow.phase === "ended" ? "ended" : "session"
-        return model.screen
-    }
-
-    readonly property string roundStatus: {
-        if (!model)
-            return ""
-        const flow = model.flow
-        return model.roundTitle + " · " + (flow.index + 1) + " / " + flow.questionCount + " · "
-            + (flow.mode === "training" ? Tr.t("训练") : Tr.t("普通"))
-    }
-
     Component {
         id: ownModel
         AppModel {}
@@ -80,7 +60,7 @@ Item {
     // Leaving the foreground pauses a round; coming back does nothing.
     Connections {
         target: Application
-        function onStateChanged() {
+        function onStateChanged(): void {
             if (Application.state !== Qt.ApplicationActive && root.model)
                 root.model.pauseForInterruption()
         }
@@ -88,7 +68,7 @@ Item {
     Connections {
         target: root.Window.window
         ignoreUnknownSignals: true
-        function onVisibilityChanged(visibility) {
+        function onVisibilityChanged(visibility: int): void {
             if ((visibility === Window.Hidden || visibility === Window.Minimized) && root.model)
                 root.model.pauseForInterruption()
         }
@@ -175,16 +155,16 @@ Item {
                         objectName: "toolbar"
                         anchors.verticalCenter: parent.verticalCenter
                         width: headerRow.width - appSymbol.width - titles.width - 2 * headerRow.spacing
-                        visible: root.model !== null && root.model.screen !== "session"
+                        visible: root.model !== null && root.model.screen !== Training.AppScreen.Session
 
                         SettingsButton {
                             objectName: "settings-button"
-                            onClicked: root.destination = "settings"
+                            onClicked: root.settingsShown = true
                         }
                         SettingsButton {
                             objectName: "settings-button-compact"
                             iconOnly: true
-                            onClicked: root.destination = "settings"
+                            onClicked: root.settingsShown = true
                         }
                     }
                 }
@@ -198,7 +178,7 @@ Item {
             // One screen at a time, each in a repeater of zero or one item: Qt 6.4's Loader
             // cannot create components bound to this file's scope.
             Repeater {
-                model: root.shownScreen === "loadingError" ? 1 : 0
+                model: root.model && root.model.shownScreen === Training.ShownScreen.LoadingError ? 1 : 0
                 Item {
                     width: stack.width
                     implicitHeight: errorText.implicitHeight + 32
@@ -215,7 +195,7 @@ Item {
             }
 
             Repeater {
-                model: root.shownScreen === "home" ? 1 : 0
+                model: root.model && root.model.shownScreen === Training.ShownScreen.Home ? 1 : 0
                 HomeScreen {
                     width: stack.width
                     appModel: root.model
@@ -223,7 +203,7 @@ Item {
             }
 
             Repeater {
-                model: root.shownScreen === "frequencyModes" ? 1 : 0
+                model: root.model && root.model.shownScreen === Training.ShownScreen.FrequencyModes ? 1 : 0
                 Item {
                     width: stack.width
                     implicitHeight: frequencyModes.implicitHeight
@@ -237,7 +217,7 @@ Item {
             }
 
             Repeater {
-                model: root.shownScreen === "configuration" ? 1 : 0
+                model: root.model && root.model.shownScreen === Training.ShownScreen.Configuration ? 1 : 0
                 Item {
                     width: stack.width
                     implicitHeight: configuration.implicitHeight
@@ -251,7 +231,7 @@ Item {
             }
 
             Repeater {
-                model: root.shownScreen === "ended" ? 1 : 0
+                model: root.model && root.model.shownScreen === Training.ShownScreen.EndOfRound ? 1 : 0
                 Item {
                     width: stack.width
                     implicitHeight: endedCard.height
@@ -275,7 +255,7 @@ Item {
             }
 
             Repeater {
-                model: root.shownScreen === "session" ? 1 : 0
+                model: root.model && root.model.shownScreen === Training.ShownScreen.Session ? 1 : 0
                 Item {
                     width: stack.width
                     implicitHeight: container.visible ? container.implicitHeight : 0
@@ -290,7 +270,7 @@ Item {
                         NavigationRow {
                             width: parent.width
                             appModel: root.model
-                            status: root.roundStatus
+                            status: root.model.roundStatus
                         }
 
                         Rectangle {
@@ -320,11 +300,11 @@ Item {
         id: settingsSheet
         objectName: "settings-sheet"
         palette: root.palette
-        presented: root.destination === "settings"
-        onDismissed: root.destination = ""
+        presented: root.settingsShown
+        onDismissed: root.settingsShown = false
         contentItem: SettingsPanel {
             objectName: "settings-panel"
-            onDone: root.destination = ""
+            onDone: root.settingsShown = false
         }
     }
 }

@@ -1,4 +1,4 @@
-// make-catalog: writes the question bank, catalog.json, to the path given (or stdout).
+// make_catalog: writes the question bank, catalog.json, to the path given (or stdout).
 // The output depends on nothing but this program, so the same build gives the same bytes.
 #include <fstream>
 #include <iostream>
@@ -37,7 +37,7 @@ catalog::Json buildCatalog() {
 
 int main(int argc, char** argv) {
     if (argc > 2) {
-        std::cerr << "usage: make-catalog [output.json]\n";
+        std::cerr << "usage: make_catalog [output.json]\n";
         return 2;
     }
     try {
@@ -50,11 +50,11 @@ int main(int argc, char** argv) {
         out << text;
         out.close();
         if (!out) {
-            std::cerr << "make-catalog: cannot write " << argv[1] << "\n";
+            std::cerr << "make_catalog: cannot write " << argv[1] << "\n";
             return 1;
         }
     } catch (const std::exception& error) {
-        std::cerr << "make-catalog: " << error.what() << "\n";
+        std::cerr << "make_catalog: " << error.what() << "\n";
         return 1;
     }
     return 0;

@@ -1,8 +1,8 @@
-// make-piano-samples: the data side of the core's nineteen piano recordings.
+// make_piano_samples: the data side of the core's nineteen piano recordings.
 //
-//   make-piano-samples notes                      list the sample notes, one a line
-//   make-piano-samples midi NOTE OUT.mid          MIDI file that plays NOTE for the render
-//   make-piano-samples shape NOTE IN.f32 OUT.pcm  fluidsynth's float render -> piano-NOTE.pcm
+//   make_piano_samples notes                      list the sample notes, one a line
+//   make_piano_samples midi NOTE OUT.mid          MIDI file that plays NOTE for the render
+//   make_piano_samples shape NOTE IN.f32 OUT.pcm  fluidsynth's float render -> piano-NOTE.pcm
 //
 // `shape` mixes to mono, measures the first partial and resamples so it sits on the
 // equal-tempered pitch, cuts at the onset, fades the end, applies the common gain and
@@ -96,9 +96,9 @@ void shape(int note, const std::string& renderPath, const std::string& outputPat
 
 int usage()
 {
-    std::fputs("usage: make-piano-samples notes\n"
-               "       make-piano-samples midi NOTE OUT.mid\n"
-               "       make-piano-samples shape NOTE RENDER.f32 OUT.pcm\n",
+    std::fputs("usage: make_piano_samples notes\n"
+               "       make_piano_samples midi NOTE OUT.mid\n"
+               "       make_piano_samples shape NOTE RENDER.f32 OUT.pcm\n",
                stderr);
     return 2;
 }
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
         }
         return 0;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "make-piano-samples: %s\n", error.what());
+        std::fprintf(stderr, "make_piano_samples: %s\n", error.what());
         return 1;
     }
 }

@@ -1,7 +1,7 @@
 // The peaking equaliser of EQ questions and the plain second-order section.
 #include <cmath>
 
-#include "EQFilterSection.hpp"
+#include "Biquad.hpp"
 #include "MusicDSPInternal.hpp"
 
 namespace ear::MusicDSP {
