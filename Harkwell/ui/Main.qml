@@ -29,10 +29,15 @@ ApplicationWindow {
         onActivated: Qt.quit()
     }
 
-    // Controls that appear later reach screen readers that cache the tree.
-    Component.onCompleted: {
-        ScreenReader.watch(contentItem)
-        ScreenReader.watch(Overlay.overlay)
+    // Controls that appear later reach screen readers that cache the tree. Started once the
+    // window is up: while it is being created, a reader's queries must not meet half a tree.
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: {
+            ScreenReader.watch(harkwellApp.contentItem)
+            ScreenReader.watch(harkwellApp.Overlay.overlay)
+        }
     }
 
     TrainingRootView {

@@ -1,8 +1,10 @@
 #include "ScreenReader.hpp"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QMetaMethod>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 namespace harkwell {
@@ -50,9 +52,73 @@ void send(QQuickItem* item, QAccessible::Event type) {
         QAccessible::updateAccessibility(&event);
 }
 
+// A progress bar as readers expect it, with its value and range. Qt 6.4 offers the value
+// interface only to sliders, spin boxes, dials and scroll bars, so a progress bar in Qt Quick
+// reads as a bare name.
+class ProgressBarAccessible : public QAccessibleObject, public QAccessibleValueInterface {
+public:
+    explicit ProgressBarAccessible(QQuickItem* item) : QAccessibleObject(item) {}
+
+    QAccessibleInterface* parent() const override {
+        for (QQuickItem* ancestor = item()->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+            if (isAccessibleElement(ancestor)) return QAccessible::queryAccessibleInterface(ancestor);
+        }
+        return item()->window() ? QAccessible::queryAccessibleInterface(item()->window()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        QObject* attached = accessibleAttached(item());
+        if (!attached) return {};
+        if (kind == QAccessible::Name) return attached->property("name").toString();
+        if (kind == QAccessible::Description) return attached->property("description").toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!item()->window()) return {};
+        const QPointF topLeft = item()->mapToGlobal(QPointF(0, 0));
+        return QRect(topLeft.toPoint(), item()->size().toSize());
+    }
+    QAccessible::Role role() const override { return QAccessible::ProgressBar; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.readOnly = true;
+        if (!item()->window() || !item()->isVisible() || qFuzzyIsNull(item()->opacity())) state.invisible = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleObject::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return item()->property("value"); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return item()->property("to"); }
+    QVariant minimumValue() const override { return item()->property("from"); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
+};
+
+QAccessibleInterface* progressBarFactory(const QString&, QObject* object) {
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (item && object->inherits("QQuickProgressBar") && accessibleAttached(item))
+        return new ProgressBarAccessible(item);
+    return nullptr;
+}
+
 }  // namespace
 
-ScreenReader::ScreenReader(QObject* parent) : QObject(parent) {}
+ScreenReader::ScreenReader(QObject* parent) : QObject(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(progressBarFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 void ScreenReader::redirect(Sink replacement) { sink() = std::move(replacement); }
 

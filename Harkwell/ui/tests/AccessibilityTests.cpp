@@ -21,6 +21,7 @@
 #include "AppSetup.hpp"
 #include "FlowState.hpp"
 #include "ScreenReader.hpp"
+#include "TrainingEnums.hpp"
 #include "ViewRig.hpp"
 
 Q_IMPORT_QML_PLUGIN(Harkwell_ModelPlugin)
@@ -60,6 +61,8 @@ bool pressable(QAccessible::Role role) {
 
 }  // namespace
 
+using namespace harkwell;
+
 class AccessibilityTests : public QObject {
     Q_OBJECT
 
@@ -75,13 +78,15 @@ private slots:
     void chipsAndSegmentsReadAsRadioButtons();
     void filterMenuOpensByPress();
     void controlsThatAppearAreReported();
+    void sessionExposesProgressAnswersAndAnnouncements();
     void announcementsReachTheReader();
 
 private:
     QQuickItem* find(const QString& name) const;
     QAccessibleInterface* accessible(const QString& name) const;
     void press(const QString& name);
-    QString screen() const { return model_->property("screen").toString(); }
+    harkwell::Training::AppScreen screen() const { return model_->screen(); }
+    bool reaches(harkwell::Training::SessionPhase phase);
     void walk(QAccessibleInterface* iface, QStringList* problems, int depth = 0) const;
 
     harkwell::ViewRig rig_;
@@ -90,6 +95,17 @@ private:
     QPointer<QQuickItem> root_;
     QPointer<harkwell::AppModel> model_;
 };
+
+// Finishes each sound as it starts until the round is in `phase`.
+bool AccessibilityTests::reaches(Training::SessionPhase phase) {
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (model_->flow()->phase() == phase) return true;
+        rig_.finishSound();
+        QTest::qWait(10);
+    }
+    return model_->flow()->phase() == phase;
+}
 
 void AccessibilityTests::initTestCase() {
     harkwell::configureApplication();
@@ -185,35 +201,35 @@ void AccessibilityTests::press(const QString& name) {
 
 void AccessibilityTests::pressActivatesCardsChipsAndButtons() {
     PRESS("category-triad");
-    QCOMPARE(screen(), QStringLiteral("configuration"));
+    QCOMPARE(screen(), Training::AppScreen::Configuration);
     PRESS("filter-augmented-diminished");
     QCOMPARE(model_->property("filterID").toString(), QStringLiteral("augmented-diminished"));
     PRESS("mode-training");
-    QCOMPARE(model_->property("mode").toString(), QStringLiteral("training"));
+    QCOMPARE(model_->mode(), Training::TrainingMode::Training);
     PRESS("navigation-back");
-    QCOMPARE(screen(), QStringLiteral("home"));
+    QCOMPARE(screen(), Training::AppScreen::Home);
 
     PRESS("category-frequency");
-    QCOMPARE(screen(), QStringLiteral("frequencyModes"));
+    QCOMPARE(screen(), Training::AppScreen::FrequencyModes);
     PRESS("frequency-mode-eq");
-    QCOMPARE(screen(), QStringLiteral("configuration"));
+    QCOMPARE(screen(), Training::AppScreen::Configuration);
     QCOMPARE(model_->property("category").toString(), QStringLiteral("eq"));
 
     PRESS("start-round");
-    QCOMPARE(screen(), QStringLiteral("session"));
+    QCOMPARE(screen(), Training::AppScreen::Session);
     harkwell::FlowState* flow = model_->flow();
-    QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("answering")), 5000);
+    QVERIFY(reaches(Training::SessionPhase::Answering));
     PRESS("listen-again");
-    QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("answering")), 5000);
+    QVERIFY(reaches(Training::SessionPhase::Answering));
     const QString answer = flow->currentQuestion().toMap().value(QStringLiteral("answer")).toString();
     press(QStringLiteral("answer-") + answer);
     if (QTest::currentTestFailed()) return;
     QVERIFY(flow->hasResult());
-    QCOMPARE(flow->resultSelected(), answer);
-    QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("revealed")), 5000);
+    QCOMPARE(flow->selectedOption(), answer);
+    QVERIFY(reaches(Training::SessionPhase::Revealed));
     PRESS("replay");
     QVERIFY(flow->isPlaying());
-    QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("revealed")), 5000);
+    QVERIFY(reaches(Training::SessionPhase::Revealed));
     const int index = flow->index();
     PRESS("next-question");
     QCOMPARE(flow->index(), index + 1);
@@ -221,7 +237,7 @@ void AccessibilityTests::pressActivatesCardsChipsAndButtons() {
 
 void AccessibilityTests::pressActivatesTheSettingsControls() {
     PRESS("settings-button");
-    QCOMPARE(root_->property("destination").toString(), QStringLiteral("settings"));
+    QVERIFY(root_->property("settingsShown").toBool());
     QTRY_VERIFY(find(QStringLiteral("settings-panel")) && find(QStringLiteral("settings-panel"))->isVisible());
 
     QAccessibleInterface* panel = accessible(QStringLiteral("settings-panel"));
@@ -235,7 +251,7 @@ void AccessibilityTests::pressActivatesTheSettingsControls() {
     PRESS("language-zh");
     QCOMPARE(QSettings().value(QStringLiteral("trainingLanguage")).toString(), QStringLiteral("zh"));
     PRESS("done-button");
-    QCOMPARE(root_->property("destination").toString(), QString());
+    QVERIFY(!root_->property("settingsShown").toBool());
 }
 
 void AccessibilityTests::everyControlOffersPressAndAPlainName_data() {
@@ -264,16 +280,16 @@ void AccessibilityTests::everyControlOffersPressAndAPlainName() {
     harkwell::FlowState* flow = model_->flow();
     for (const QString& step : steps) {
         if (step == QStringLiteral("*answering")) {
-            QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("answering")), 5000);
+            QVERIFY(reaches(Training::SessionPhase::Answering));
         } else if (step == QStringLiteral("*answer")) {
             model_->answer(flow->currentQuestion().toMap().value(QStringLiteral("answer")).toString());
         } else if (step == QStringLiteral("*revealed")) {
-            QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("revealed")), 5000);
+            QVERIFY(reaches(Training::SessionPhase::Revealed));
         } else if (step == QStringLiteral("*end")) {
-            while (flow->phase() != QStringLiteral("ended")) {
-                QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("answering")), 5000);
+            while (flow->phase() != Training::SessionPhase::Ended) {
+                QVERIFY(reaches(Training::SessionPhase::Answering));
                 model_->answer(flow->currentQuestion().toMap().value(QStringLiteral("answer")).toString());
-                QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("revealed")), 5000);
+                QVERIFY(reaches(Training::SessionPhase::Revealed));
                 model_->nextQuestion();
             }
         } else {
@@ -356,7 +372,7 @@ void AccessibilityTests::controlsThatAppearAreReported() {
     recorded.clear();
     PRESS("start-round");
     harkwell::FlowState* flow = model_->flow();
-    QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("answering")), 5000);
+    QVERIFY(reaches(Training::SessionPhase::Answering));
     QTest::qWait(20);
     // The session screen is new: its controls are announced as children of the window.
     QVERIFY(recordedFor(find(QStringLiteral("listen-again")), QAccessible::ObjectCreated));
@@ -370,7 +386,7 @@ void AccessibilityTests::controlsThatAppearAreReported() {
 
     recorded.clear();
     model_->answer(flow->currentQuestion().toMap().value(QStringLiteral("answer")).toString());
-    QTRY_VERIFY_WITH_TIMEOUT((rig_.finishSound(), flow->phase() == QStringLiteral("revealed")), 5000);
+    QVERIFY(reaches(Training::SessionPhase::Revealed));
     QTest::qWait(20);
     for (const char* name : {"replay", "next-question"}) {
         QQuickItem* item = find(QString::fromLatin1(name));
@@ -378,6 +394,66 @@ void AccessibilityTests::controlsThatAppearAreReported() {
         QVERIFY2(recordedFor(item, QAccessible::ObjectCreated), name);
         QVERIFY2(recordedFor(item, QAccessible::ObjectShow), name);
     }
+}
+
+void AccessibilityTests::sessionExposesProgressAnswersAndAnnouncements() {
+    PRESS("category-triad");
+    recorded.clear();
+    PRESS("start-round");
+    FlowState* flow = model_->flow();
+    QVERIFY(reaches(Training::SessionPhase::Answering));
+    QTest::qWait(20);
+
+    QAccessibleInterface* progress = accessible(QStringLiteral("round-progress"));
+    QVERIFY(progress);
+    QCOMPARE(progress->role(), QAccessible::ProgressBar);
+    QAccessibleValueInterface* value = progress->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toDouble(), 1.0);
+    QCOMPARE(value->minimumValue().toDouble(), 0.0);
+    QCOMPARE(value->maximumValue().toDouble(), 10.0);
+
+    // Each phase was spoken as it came, in the words of the heading.
+    QQuickItem* phase = find(QStringLiteral("phase-announcement"));
+    QVERIFY(phase);
+    QVERIFY(recordedFor(phase, QAccessible::NameChanged));
+    QCOMPARE(QAccessible::queryAccessibleInterface(phase)->text(QAccessible::Name), QStringLiteral("你听到了什么？"));
+
+    const QVariantMap question = flow->currentQuestion().toMap();
+    const QString correct = question.value(QStringLiteral("answer")).toString();
+    QString wrong;
+    for (const QVariant& option : question.value(QStringLiteral("options")).toList()) {
+        if (option.toMap().value(QStringLiteral("id")).toString() != correct)
+            wrong = option.toMap().value(QStringLiteral("id")).toString();
+    }
+    QAccessibleInterface* right = accessible(QStringLiteral("answer-") + correct);
+    QAccessibleInterface* chosen = accessible(QStringLiteral("answer-") + wrong);
+    QVERIFY(right && chosen);
+    QVERIFY(right->text(QAccessible::Description).isEmpty());
+    QVERIFY(!chosen->state().selected);
+
+    recorded.clear();
+    press(QStringLiteral("answer-") + wrong);
+    if (QTest::currentTestFailed()) return;
+    QTest::qWait(20);
+    QCOMPARE(right->text(QAccessible::Description), QStringLiteral("正确答案"));
+    QVERIFY(!right->state().selected);
+    QVERIFY(chosen->state().selected);
+    QVERIFY(chosen->text(QAccessible::Description).isEmpty());
+
+    QQuickItem* verdict = find(QStringLiteral("verdict-announcement"));
+    QVERIFY(verdict);
+    QVERIFY(recordedFor(verdict, QAccessible::NameChanged));
+    QVERIFY(recordedFor(verdict, QAccessible::Alert));
+    QCOMPARE(QAccessible::queryAccessibleInterface(verdict)->text(QAccessible::Name), model_->verdict());
+
+    // The pause message comes with the phase that it explains.
+    recorded.clear();
+    model_->pauseForInterruption();
+    QTRY_VERIFY(recordedFor(phase, QAccessible::NameChanged));
+    const QString spoken = QAccessible::queryAccessibleInterface(phase)->text(QAccessible::Name);
+    QVERIFY2(spoken.startsWith(QStringLiteral("声音暂时没有播放成功")), qPrintable(spoken));
+    QVERIFY2(spoken.contains(flow->errorMessage()), qPrintable(spoken));
 }
 
 void AccessibilityTests::announcementsReachTheReader() {

@@ -156,6 +156,10 @@ def main():
     if app is None:
         print("FAIL: the program did not appear on the accessibility bus")
         return 1
+    # Read once the window is there, as a reader does when a window opens.
+    end = time.monotonic() + STEP_TIMEOUT
+    while app.childCount == 0 and time.monotonic() < end:
+        pump(0.2)
     pump(1.0)
     cache.read(app)
     root = key(app)

@@ -2,6 +2,7 @@
 # Runs the program under a private X server, D-Bus session, accessibility bus and sound server,
 # with Qt's AT-SPI bridge on, and checks it with atspi_caching_client.py.
 # Usage: Harkwell/ui/tests/run-atspi-check.sh [build directory]   (needs xvfb, python3-pyatspi)
+# Run by hand: the program must expose its window on the accessibility bus for it to pass.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/../../.." && pwd)"
