@@ -187,9 +187,12 @@ QString AppModel::roundStatus() const {
     const ear::TrainingState& round = flow()->state();
     const QString mode = localized(round.mode() == ear::TrainingMode::training ? QStringLiteral("训练")
                                                                                 : QStringLiteral("普通"));
-    // Translated whole, as the catalog's title is: the fragment table knows its pieces.
-    return localized(roundTitle() + titleSeparator + QString::number(round.index() + 1) + QStringLiteral(" / ") +
-                     QString::number(round.questions().size()) + titleSeparator + mode);
+    // The title part by part, as the configuration shows it: translated whole, the line would
+    // reach only the fragment pass and keep a catalog title such as 三和弦听辨 in Chinese.
+    QStringList title;
+    for (const QString& part : roundTitleParts()) title << localized(part);
+    return title.join(titleSeparator) + titleSeparator + QString::number(round.index() + 1) + QStringLiteral(" / ") +
+           QString::number(round.questions().size()) + titleSeparator + mode;
 }
 
 QString AppModel::phaseTitle() const {

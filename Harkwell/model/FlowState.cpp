@@ -68,6 +68,11 @@ int FlowState::index() const { return static_cast<int>(state_.index()); }
 int FlowState::questionCount() const { return static_cast<int>(state_.questions().size()); }
 bool FlowState::hasResult() const { return state_.result().has_value(); }
 
+QString FlowState::selectedOption() const {
+    const auto& result = state_.result();
+    return result && result->selected ? qs(*result->selected) : QString();
+}
+
 QString FlowState::errorMessage() const {
     return state_.errorMessage() ? qs(*state_.errorMessage()) : QString();
 }

@@ -27,6 +27,7 @@ class FlowState : public QObject {
     Q_PROPERTY(int questionCount READ questionCount NOTIFY questionChanged)
     Q_PROPERTY(QVariant currentQuestion READ currentQuestion NOTIFY questionChanged)
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
+    Q_PROPERTY(QString selectedOption READ selectedOption NOTIFY resultChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY soundTextChanged)
@@ -45,6 +46,8 @@ public:
     int questionCount() const;
     QVariant currentQuestion() const;
     bool hasResult() const;
+    // The option chosen for the current question: "" before an answer and after a time-out.
+    QString selectedOption() const;
     QString errorMessage() const;
     bool isPlaying() const;
     QString statusTitle() const;

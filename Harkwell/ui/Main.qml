@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import Harkwell.Model
+import Harkwell.UI
 
 ApplicationWindow {
     id: harkwellApp
@@ -26,6 +27,17 @@ ApplicationWindow {
         sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut
         onActivated: Qt.quit()
+    }
+
+    // Controls that appear later reach screen readers that cache the tree. Started once the
+    // window is up: while it is being created, a reader's queries must not meet half a tree.
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: {
+            ScreenReader.watch(harkwellApp.contentItem)
+            ScreenReader.watch(harkwellApp.Overlay.overlay)
+        }
     }
 
     TrainingRootView {

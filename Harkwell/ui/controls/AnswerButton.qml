@@ -12,6 +12,8 @@ T.AbstractButton {
     property bool compact: false
     // Once a result exists the correct option is marked, whichever was chosen.
     property bool marked: false
+    // The option the user picked, once a result exists.
+    property bool chosen: false
 
     objectName: "answer-" + optionID
     text: Tr.t(label)
@@ -54,5 +56,10 @@ T.AbstractButton {
     }
 
     Accessible.role: Accessible.Button
+    // A reader's Press does nothing on a Qt 6.4 template control unless handled here.
+    Accessible.onPressAction: answer.clicked()
     Accessible.name: text
+    // After a reveal a reader hears which option was right and which one was picked.
+    Accessible.description: marked ? Tr.t("正确答案") : ""
+    Accessible.selected: chosen
 }

@@ -85,6 +85,8 @@ T.AbstractButton {
     }
 
     Accessible.role: Accessible.Button
+    // A reader's Press does nothing on a Qt 6.4 template control unless handled here.
+    Accessible.onPressAction: card.clicked()
     Accessible.name: text
     Accessible.description: Tr.t(description)
 }

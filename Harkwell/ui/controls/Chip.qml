@@ -3,10 +3,18 @@ import QtQuick
 import QtQuick.Templates as T
 import Harkwell.UI
 
-T.AbstractButton {
+// A radio button underneath, because Qt 6.4 reads a template control's role from its type and
+// not from Accessible.role; it never checks itself: `selected` follows the model.
+T.RadioButton {
     id: chip
 
     property bool selected: false
+    checked: selected
+    checkable: false
+    autoExclusive: false
+    indicator: null
+    // Checking makes a radio button checkable, and a click then checks it by itself.
+    onToggled: checked = Qt.binding(() => chip.selected)
 
     font.pixelSize: AppPalette.subheadline
     font.weight: selected ? Font.DemiBold : Font.Normal
@@ -36,7 +44,9 @@ T.AbstractButton {
         }
     }
 
-    Accessible.role: Accessible.Button
+    // One choice of several: read as a radio button, checked when selected.
+    // A reader's Press does nothing on a Qt 6.4 template control unless handled here.
+    Accessible.onPressAction: chip.clicked()
     Accessible.name: text
-    Accessible.selected: selected
+    Accessible.checkable: true
 }

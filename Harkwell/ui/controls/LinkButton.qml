@@ -25,6 +25,8 @@ T.AbstractButton {
     onClicked: Qt.openUrlExternally(address)
 
     Accessible.role: Accessible.Link
+    // A reader's Press does nothing on a Qt 6.4 template control unless handled here.
+    Accessible.onPressAction: link.clicked()
     Accessible.name: text
     Accessible.description: address
 }

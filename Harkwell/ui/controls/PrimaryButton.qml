@@ -46,5 +46,7 @@ T.Button {
     }
 
     Accessible.role: Accessible.Button
-    Accessible.name: text
+    // A reader's Press does nothing on a Qt 6.4 template control unless handled here.
+    Accessible.onPressAction: control.clicked()
+    Accessible.name: Tr.spoken(text)
 }

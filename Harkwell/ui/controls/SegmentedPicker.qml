@@ -25,13 +25,19 @@ Rectangle {
         spacing: 2
         Repeater {
             model: picker.segments
-            delegate: T.AbstractButton {
+            // Radio buttons, so a reader hears one choice of two (Qt 6.4 takes a template
+            // control's role from its type); they never check themselves.
+            delegate: T.RadioButton {
                 id: segment
                 required property var modelData
                 objectName: modelData.objectName
                 text: modelData.text
                 checkable: false
+                autoExclusive: false
+                indicator: null
                 checked: picker.value === modelData.value
+                // Checking makes it checkable, and a click would then check it by itself.
+                onToggled: checked = Qt.binding(() => picker.value === modelData.value)
                 height: row.height
                 leftPadding: 14
                 rightPadding: 14
@@ -52,9 +58,8 @@ Rectangle {
                                            : Qt.rgba(1, 1, 1, segment.down ? 0.12 : 0)
                 }
                 onClicked: picker.picked(modelData.value)
-                Accessible.role: Accessible.RadioButton
+                Accessible.onPressAction: segment.clicked()
                 Accessible.name: text
-                Accessible.checked: checked
                 Accessible.checkable: true
             }
         }

@@ -51,5 +51,7 @@ T.AbstractButton {
     ToolTip.delay: 600
 
     Accessible.role: Accessible.Button
+    // A reader's Press does nothing on a Qt 6.4 template control unless handled here.
+    Accessible.onPressAction: button.clicked()
     Accessible.name: tip
 }

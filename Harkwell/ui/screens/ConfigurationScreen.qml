@@ -2,7 +2,6 @@
 // and the start button.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Harkwell.Model
 import Harkwell.UI
 
@@ -71,15 +70,13 @@ Column {
                     font.pixelSize: AppPalette.subheadline
                     font.weight: Font.DemiBold
                 }
-                ComboBox {
+                FilterMenu {
                     objectName: "content-filter"
                     visible: screen.filters.length > screen.chipLimit
                     width: parent.width
-                    height: 34
-                    model: screen.filters.map(filter => Tr.t(filter.label))
-                    currentIndex: screen.filters.findIndex(filter => filter.id === screen.appModel.filterID)
-                    onActivated: index => screen.appModel.filterID = screen.filters[index].id
-                    font.pixelSize: AppPalette.subheadline
+                    filters: screen.filters.length > screen.chipLimit ? screen.filters : []
+                    chosenID: screen.appModel.filterID
+                    onChosen: filterID => screen.appModel.filterID = filterID
                     Accessible.name: Tr.t("训练内容")
                 }
                 AdaptiveGrid {

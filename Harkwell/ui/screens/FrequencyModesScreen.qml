@@ -78,6 +78,7 @@ Column {
                 }
             }
             Accessible.role: Accessible.Button
+            Accessible.onPressAction: exerciseCard.clicked()
             Accessible.name: text
             Accessible.description: Tr.t(modelData.description)
         }

@@ -80,6 +80,18 @@ Column {
         fontSizeMode: Text.Fit
         minimumPixelSize: 14
         Accessible.role: Accessible.Heading
+
+        // Spoken as they happen: the phase (with the pause message) and the verdict.
+        LiveRegion {
+            objectName: "phase-announcement"
+            message: session.flow.errorMessage !== ""
+                     ? Tr.t(session.appModel.phaseTitle) + " " + Tr.t(session.flow.errorMessage)
+                     : Tr.t(session.appModel.phaseTitle)
+        }
+        LiveRegion {
+            objectName: "verdict-announcement"
+            message: session.hasResult ? session.appModel.verdict : ""
+        }
     }
 
     // 4. How to listen to this question.
@@ -137,6 +149,7 @@ Column {
             label: modelData.label
             compact: session.compact
             marked: session.hasResult && !!session.question && modelData.id === session.question.answer
+            chosen: session.hasResult && modelData.id === session.flow.selectedOption
             enabled: session.phase === Training.SessionPhase.Answering
             opacity: session.phase !== Training.SessionPhase.Answering && !session.hasResult ? 0 : 1
             Accessible.ignored: opacity === 0

@@ -1,9 +1,8 @@
 // Language, version and the links to the website and the piano samples' credits.
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Harkwell.Model
-import Harkwell.UI
 import Harkwell.UI
 
 Rectangle {
@@ -23,6 +22,9 @@ Rectangle {
     border.width: 1
     border.color: Qt.rgba(1, 1, 1, 0.12)
 
+    Accessible.role: Accessible.Dialog
+    Accessible.name: Tr.t("设置")
+
     ColumnLayout {
         id: content
         x: 20
@@ -40,11 +42,39 @@ Rectangle {
                 font.weight: Font.Bold
                 Accessible.role: Accessible.Heading
             }
-            Button {
+            T.Button {
+                id: doneButton
                 objectName: "done-button"
                 text: Tr.t("完成")
-                font.pixelSize: AppPalette.body
+                font.pixelSize: AppPalette.subheadline
+                font.weight: Font.DemiBold
+                leftPadding: 14
+                rightPadding: 14
+                implicitWidth: Math.max(64, implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
+                hoverEnabled: true
                 onClicked: panel.done()
+
+                contentItem: Text {
+                    text: doneButton.text
+                    font: doneButton.font
+                    color: AppPalette.accent
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
+                background: Rectangle {
+                    radius: 8
+                    color: doneButton.down ? Qt.lighter(AppPalette.card, 1.25) : AppPalette.card
+                    border.width: 1
+                    border.color: AppPalette.withOpacity(AppPalette.accent, doneButton.hovered ? 0.35 : 0.2)
+                    FocusRing {
+                        shown: doneButton.visualFocus
+                    }
+                }
+                Accessible.role: Accessible.Button
+                Accessible.onPressAction: doneButton.clicked()
+                Accessible.name: text
             }
         }
 

@@ -100,10 +100,9 @@ ViewTestCase {
         compare(textOf(root, "phase-title"), "What did you hear?")
         compare(textOf(root, "status-line"), "Untimed · Unlimited Replay")
         compare(textOf(root, "listen-again"), "↻ Replay Question")
-        // The round status keeps the catalog title as the fragment pass leaves it.
-        compare(textOf(root, "navigation-status"), "三和弦听辨 · 1 / 10 · Practice")
-        const statusOnly = visibleTexts(root).filter(text => text !== textOf(root, "navigation-status"))
-        compare(untranslated(statusOnly), [])
+        // The round status translates the catalog title part by part, as the configuration does.
+        compare(textOf(root, "navigation-status"), "Triads · 1 / 10 · Practice")
+        compare(untranslated(visibleTexts(root)), [])
 
         press(root, "answer-" + wrongOption(model))
         verify(/^Listen again and compare · Correct Answer (Major|Minor|Augmented|Diminished) Triad$/

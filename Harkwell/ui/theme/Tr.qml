@@ -12,4 +12,10 @@ QtObject {
     function t(text: string): string {
         return english ? Localization.inEnglish(text) : text
     }
+
+    // A label as a screen reader should say it: without the arrows that only decorate it
+    // ("← All Exercises", "↻ Replay Question", "Next Question →").
+    function spoken(text: string): string {
+        return text.replace(/^[\s←→↻↗]+|[\s←→↻↗]+$/g, "")
+    }
 }

@@ -1,0 +1,230 @@
+// The content-filter menu: the chosen filter on a chip-like field, and a list that opens below
+// it, groups the key filters under major and minor headings and scrolls within part of the
+// window.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Shapes
+import QtQuick.Templates as T
+import Harkwell.UI
+
+T.ComboBox {
+    id: menu
+
+    // [{ id, label }] in list order, and the id of the chosen one.
+    property var filters: []
+    property string chosenID
+    signal chosen(string filterID)
+
+    // Never more of the window than this share, so the screen behind stays in sight.
+    readonly property real windowShare: 0.6
+
+    // "major" or "minor" for a filter of one or all keys of that kind, "" for the rest.
+    function groupOf(filterID: string): string {
+        if (filterID.endsWith("-major"))
+            return "major"
+        if (filterID.endsWith("-minor"))
+            return "minor"
+        return ""
+    }
+
+    // The headings reuse the table's key words, so they follow the language like the labels.
+    function headingOf(group: string): string {
+        if (group === "major")
+            return Tr.t(" 大调").trim()
+        if (group === "minor")
+            return Tr.t(" 自然小调").trim()
+        return ""
+    }
+
+    // The filters of no group first, then each group together, in list order within each.
+    readonly property var ordered: filters.filter(filter => groupOf(filter.id) === "")
+        .concat(filters.filter(filter => groupOf(filter.id) === "major"))
+        .concat(filters.filter(filter => groupOf(filter.id) === "minor"))
+
+    model: ordered
+    valueRole: "id"
+    textRole: "label"
+    // Bound to the id rather than kept by index: the list is rebuilt on a language switch,
+    // and the field must go on showing what the model holds.
+    currentIndex: ordered.findIndex(filter => filter.id === chosenID)
+    displayText: {
+        const filter = filters.find(entry => entry.id === chosenID)
+        return filter ? Tr.t(filter.label) : ""
+    }
+    onActivated: index => chosen(ordered[index].id)
+
+    font.pixelSize: AppPalette.subheadline
+    font.weight: Font.DemiBold
+    leftPadding: 12
+    rightPadding: 12 + indicator.width + 8
+    topPadding: 6
+    bottomPadding: 6
+    implicitWidth: 200
+    implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
+    hoverEnabled: true
+    opacity: enabled ? 1 : 0.45
+
+    contentItem: Text {
+        text: menu.displayText
+        font: menu.font
+        color: AppPalette.accent
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+
+    indicator: Shape {
+        x: menu.width - width - 12
+        y: (menu.height - height) / 2
+        width: 10
+        height: 6
+        ShapePath {
+            strokeColor: AppPalette.accent
+            strokeWidth: 1.5
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+            startX: 0
+            startY: menu.popup.visible ? 6 : 0
+            PathLine { x: 5; y: menu.popup.visible ? 0 : 6 }
+            PathLine { x: 10; y: menu.popup.visible ? 6 : 0 }
+        }
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: AppPalette.withOpacity(AppPalette.ink, menu.down ? 0.8 : 0.5)
+        border.width: 1
+        border.color: AppPalette.withOpacity(AppPalette.accent, menu.hovered ? 0.35 : 0.2)
+        FocusRing {
+            shown: menu.visualFocus
+        }
+    }
+
+    delegate: T.ItemDelegate {
+        id: row
+        required property int index
+        required property var modelData
+
+        readonly property string group: menu.groupOf(modelData.id)
+        // The first filter of a group carries the group's heading above it.
+        readonly property bool opensGroup: group !== ""
+            && (index === 0 || menu.groupOf(menu.ordered[index - 1].id) !== group)
+        readonly property real headingHeight: opensGroup ? heading.implicitHeight + 14 : 0
+        readonly property bool chosen: menu.currentIndex === index
+
+        objectName: "filter-item-" + modelData.id
+        width: ListView.view ? ListView.view.width : implicitWidth
+        text: Tr.t(modelData.label)
+        font.pixelSize: AppPalette.subheadline
+        font.weight: chosen ? Font.DemiBold : Font.Normal
+        highlighted: menu.highlightedIndex === index
+        hoverEnabled: menu.hoverEnabled
+        topInset: headingHeight
+        topPadding: headingHeight + 7
+        bottomPadding: 7
+        leftPadding: group === "" ? 12 : 22
+        rightPadding: 12
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: headingHeight + Math.max(32, implicitContentHeight + 14)
+
+        contentItem: RowLayout {
+            spacing: 8
+            Text {
+                Layout.fillWidth: true
+                text: row.text
+                font: row.font
+                color: row.chosen ? AppPalette.accent : AppPalette.text
+                elide: Text.ElideRight
+                Accessible.ignored: true
+            }
+            SymbolIcon {
+                Layout.alignment: Qt.AlignVCenter
+                visible: row.chosen
+                symbol: "checkmark"
+                size: 13
+            }
+        }
+
+        background: Rectangle {
+            radius: 8
+            color: row.highlighted || row.down
+                   ? AppPalette.withOpacity(AppPalette.accent, 0.14)
+                   : (row.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent")
+        }
+
+        StyledText {
+            id: heading
+            objectName: "filter-heading-" + row.group
+            x: 12
+            y: 10
+            visible: row.opensGroup
+            text: menu.headingOf(row.group)
+            font.pixelSize: AppPalette.caption2
+            font.weight: Font.DemiBold
+            font.letterSpacing: 1
+            color: AppPalette.muted
+            Accessible.role: Accessible.Heading
+        }
+        // A heading is not part of the item below it: presses on it choose nothing.
+        MouseArea {
+            width: parent.width
+            height: row.headingHeight
+            visible: row.opensGroup
+            acceptedButtons: Qt.AllButtons
+        }
+
+        Accessible.onPressAction: row.clicked()
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.checked: chosen
+    }
+
+    popup: T.Popup {
+        objectName: "filter-popup"
+        y: menu.height + 4
+        width: menu.width
+        topMargin: 12
+        bottomMargin: 12
+        padding: 6
+        implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
+                                 menu.Window.height * menu.windowShare)
+        height: implicitHeight
+
+        contentItem: ListView {
+            objectName: "filter-list"
+            clip: true
+            implicitHeight: contentHeight
+            model: menu.delegateModel
+            currentIndex: menu.highlightedIndex
+            highlightMoveDuration: 0
+            boundsBehavior: Flickable.StopAtBounds
+            // Opens on the chosen filter, wherever it is in the list.
+            onVisibleChanged: {
+                if (visible)
+                    positionViewAtIndex(Math.max(0, menu.currentIndex), ListView.Center)
+            }
+
+            // Drawn whenever the list overflows, so the user sees there is more.
+            T.ScrollIndicator.vertical: T.ScrollIndicator {
+                visible: size < 1
+                contentItem: Rectangle {
+                    implicitWidth: 3
+                    radius: 1.5
+                    color: AppPalette.withOpacity(AppPalette.accent, 0.5)
+                }
+            }
+        }
+
+        background: Rectangle {
+            radius: 12
+            color: AppPalette.card
+            border.width: 1
+            border.color: AppPalette.withOpacity(AppPalette.accent, 0.2)
+        }
+    }
+
+    Accessible.role: Accessible.ComboBox
+    Accessible.onPressAction: popup.open()
+}
