@@ -37,10 +37,13 @@ const char* const qtValueOptions[] = {"platform", "platformpluginpath", "platfor
 const char* const qtFlagOptions[] = {"reverse", "nograb", "dograb", "sync"};
 
 // Runs before any window system is touched, so that --help and --version work without a
-// display and an unknown option never opens a window.
+// display and an unknown option never opens a window. No application object exists while it
+// parses: the window's QGuiApplication must be the process's first, or Qt's accessibility bridge
+// never registers the window with screen readers. Only the options that print and exit make one.
 CommandLine readCommandLine(int& argc, char** argv) {
-    QCoreApplication reader(argc, argv);
     harkwell::nameApplication();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -67,21 +70,24 @@ CommandLine readCommandLine(int& argc, char** argv) {
         parser.addOption(option);
     }
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(arguments)) {
         std::fprintf(stderr, "harkwell: %s\nTry 'harkwell --help' for more information.\n",
                      qPrintable(parser.errorText()));
         return {Launch::done, 2};
     }
-    if (parser.isSet(QStringLiteral("help-all"))) {
-        // Only process() can list Qt's own options; the line already parsed, so it prints and
-        // exits with status 0.
-        parser.process(QCoreApplication::arguments());
-    }
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return {Launch::done, 0};
-    }
-    if (parser.isSet(version)) {
+    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
+    if (helpAll || parser.isSet(help) || parser.isSet(version)) {
+        // The help text names the program through the application object.
+        QCoreApplication reader(argc, argv);
+        if (helpAll) {
+            // Only process() can list Qt's own options; the line already parsed, so it prints
+            // and exits with status 0.
+            parser.process(QCoreApplication::arguments());
+        }
+        if (parser.isSet(help)) {
+            std::fputs(qPrintable(parser.helpText()), stdout);
+            return {Launch::done, 0};
+        }
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
                     qPrintable(QCoreApplication::applicationVersion()));
         return {Launch::done, 0};
