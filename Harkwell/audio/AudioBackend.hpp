@@ -18,6 +18,11 @@ public:
     // Returns an error text when no server answers within a bounded wait.
     virtual std::optional<std::string> start() = 0;
 
+    // Starts connecting to the sound server in the background, without opening the output,
+    // so that a later start() need not wait for the connection. Returns at once; a failure
+    // here is left for start() to meet and report. Back ends with nothing to connect ignore it.
+    virtual void prepare() {}
+
     // Drops what is queued and plays these mono 44 100 Hz float samples. Calls onPlayedBack
     // once, from any thread, when the sound has been heard to its end; never for a buffer
     // that was dropped by stopPlayer() or by a later schedule().

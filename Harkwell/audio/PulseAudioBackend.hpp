@@ -27,6 +27,7 @@ public:
     PulseAudioBackend& operator=(const PulseAudioBackend&) = delete;
 
     std::optional<std::string> start() override;
+    void prepare() override;  // PulseAudioPrepare.cpp
     void schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) override;
     void stopPlayer() override;
     void pause() override;
