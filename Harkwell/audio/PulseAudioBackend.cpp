@@ -91,17 +91,20 @@ std::optional<std::string> PulseAudioBackend::start() {
 }
 
 std::optional<std::string> PulseAudioBackend::connect() {
-    // Leftovers of a connection that failed are replaced as a whole.
     dropPlayback();
-    disconnect();
-
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Harkwell");
-    if (!context_) return "PulseAudio: cannot create a context";
-    pa_context_set_state_callback(context_, &onContextState, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        auto error = errorText(context_);
+    // A context that prepare() connected, or is still connecting, is kept; the leftovers of a
+    // connection that failed are replaced as a whole.
+    const bool prepared = context_ && !stream_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+    if (!prepared) {
         disconnect();
-        return error;
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Harkwell");
+        if (!context_) return "PulseAudio: cannot create a context";
+        pa_context_set_state_callback(context_, &onContextState, this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            auto error = errorText(context_);
+            disconnect();
+            return error;
+        }
     }
 
     connectTimedOut_ = false;

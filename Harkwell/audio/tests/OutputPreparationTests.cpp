@@ -1,6 +1,6 @@
 // Connecting ahead of the first playback against a private PulseAudio daemon: prepare()
-// makes the server know us without opening an output, and the first start() then opens the
-// stream. Without a server, prepare() leaves start() to report.
+// makes the server know us without opening an output, and the first start() then keeps that
+// connection and only opens the stream. Without a server, prepare() leaves start() to report.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,14 +32,16 @@ std::vector<std::string> listed(const PrivatePulseServer& server, const std::str
 // Client lines of pactl carry the binary name, not the application name; ours is this test.
 constexpr const char* ourBinary = "OutputPreparationTests";
 
-TEST(OutputPreparationTest, PrepareConnectsWithoutAnOutput) {
+TEST(OutputPreparationTest, PrepareConnectsWithoutAnOutputAndStartKeepsThatConnection) {
     PrivatePulseServer server;
     server.start();
     setenv("PULSE_SERVER", server.serverString().c_str(), 1);
 
     PulseAudioBackend backend;
     backend.prepare();
-    ASSERT_TRUE(testing::runUntil([&] { return listed(server, "clients", ourBinary).size() == 1; },
+    // The server numbers its clients: the same line after start() is the same connection.
+    std::vector<std::string> clients;
+    ASSERT_TRUE(testing::runUntil([&] { return (clients = listed(server, "clients", ourBinary)).size() == 1; },
                                   std::chrono::milliseconds(5000)))
         << "the prepared connection never reached the server";
     EXPECT_TRUE(listed(server, "sink-inputs").empty()) << "prepare() opened an output";
@@ -47,6 +49,7 @@ TEST(OutputPreparationTest, PrepareConnectsWithoutAnOutput) {
     // Preparing again while connected changes nothing.
     backend.prepare();
     ASSERT_FALSE(backend.start().has_value());
+    EXPECT_EQ(listed(server, "clients", ourBinary), clients) << "start() did not keep the prepared connection";
     EXPECT_EQ(listed(server, "sink-inputs").size(), 1u);
 }
 
