@@ -19,6 +19,11 @@ public:
     // Returns an error text when no server answers within a bounded wait.
     virtual std::optional<std::string> start() = 0;
 
+    // Starts connecting to the sound server in the background, without opening the output,
+    // so that a later start() need not wait for the connection. Returns at once; a failure
+    // here is left for start() to meet and report. Back ends with nothing to connect ignore it.
+    virtual void prepare() {}
+
     // How a scheduled buffer ended: no error once its sound has been heard to its end, else
     // what kept it from being heard.
     using PlaybackReport = std::function<void(std::optional<std::string> error)>;

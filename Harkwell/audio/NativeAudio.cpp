@@ -56,6 +56,10 @@ std::optional<std::string> NativeAudio::start() {
     return backend_->start();
 }
 
+void NativeAudio::prepare() {
+    backend_->prepare();
+}
+
 void NativeAudio::stop() {
     ++serial_;  // unsigned: wraps at 2^64
     auto pending = std::exchange(pending_, std::nullopt);

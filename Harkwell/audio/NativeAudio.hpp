@@ -39,6 +39,9 @@ public:
 
     // Prepares the output; returns the engine's error text on failure (after a bounded wait).
     std::optional<std::string> start();
+    // Connects to the sound server in the background ahead of the first start(), which then
+    // need not wait for it; opens no output and plays nothing.
+    void prepare();
 
     // Plays the buffer and calls `done` exactly once on the main thread: playedBack when the
     // sound has been heard, cancelled when stopped, superseded or when `task` is cancelled,

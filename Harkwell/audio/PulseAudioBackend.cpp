@@ -113,19 +113,27 @@ std::optional<std::string> PulseAudioBackend::start() {
     return std::nullopt;
 }
 
-std::optional<std::string> PulseAudioBackend::connect() {
-    // Leftovers of a connection that failed are replaced as a whole.
-    dropPlayback();
-    disconnect();
+pa_context* PulseAudioBackend::newContext() {
+    pa_context* context =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Harkwell", Proplist(false).get());
+    if (context) pa_context_set_state_callback(context, &onContextState, this);
+    return context;
+}
 
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Harkwell",
-                                            Proplist(false).get());
-    if (!context_) return "PulseAudio: cannot create a context";
-    pa_context_set_state_callback(context_, &onContextState, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        auto error = errorText(context_);
+std::optional<std::string> PulseAudioBackend::connect() {
+    dropPlayback();
+    // A context that prepare() connected, or is still connecting, is kept; the leftovers of a
+    // connection that failed are replaced as a whole.
+    const bool prepared = context_ && !stream_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+    if (!prepared) {
         disconnect();
-        return error;
+        context_ = newContext();
+        if (!context_) return "PulseAudio: cannot create a context";
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            auto error = errorText(context_);
+            disconnect();
+            return error;
+        }
     }
 
     connectTimedOut_ = false;

@@ -43,6 +43,7 @@ public:
     PulseAudioBackend& operator=(const PulseAudioBackend&) = delete;
 
     std::optional<std::string> start() override;
+    void prepare() override;  // PulseAudioPrepare.cpp
     void schedule(std::vector<float> samples, PlaybackReport onFinished) override;
     void stopPlayer() override;
     void pause() override;
@@ -51,6 +52,8 @@ public:
 private:
     // All of the following is guarded by the mainloop's lock.
     std::optional<std::string> connect();
+    // A new context named as a desktop client, reporting its state changes; connecting is the caller's.
+    pa_context* newContext();
     bool waitUntil(const std::function<bool()>& done);
     void disconnect();
     bool streamReady() const;

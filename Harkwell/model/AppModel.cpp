@@ -239,6 +239,9 @@ QString AppModel::verdict() const {
 // ---- Navigation and rounds ----
 
 void AppModel::openCategory(const QString& id) {
+    // While the user configures the round, the connection to the sound server is made, so
+    // the round's first sound does not wait for it.
+    driver_->audio().prepare();
     if (id == QLatin1String("frequency")) {
         setScreen(Screen::frequencyModes);
         return;

@@ -1,10 +1,12 @@
-// harkwell-first-sound: how long the first sound after launch takes, from the click on the
+// harkwell_first_sound: how long the first sound after launch takes, from the click on the
 // start button to the first sample of it at the sound server's null sink monitor.
-//   harkwell-first-sound [--think-ms N] [--sink NAME]
+//   harkwell_first_sound [--think-ms N] [--sink NAME]
 // Starts the window as the program does (same set-up, same QML), waits for its first frame,
 // then acts like a user who takes N ms (default 800) to read each screen: clicks the triad
 // card, then the start button. Prints the milliseconds from that click to the moment the
-// first sounding sample reached the recorder (an upper bound: it includes parec's latency).
+// first sounding sample reached the recorder (an upper bound: it includes parec's latency),
+// then the same for a second round in the same process, whose sound needs nothing loaded or
+// connected any more: the floor that the first can at best reach.
 // Needs PULSE_SERVER naming a server with the sink (default harkwell_null); run it through
 // scripts/bench-first-sound, which starts a private server and takes the median of fresh
 // launches.
@@ -79,8 +81,35 @@ QPoint clickPoint(QQuickWindow& window, QQuickItem& item) {
     return centre.toPoint();
 }
 
+// Clicks the item and returns the milliseconds until the first sounding sample reached the
+// recorder, or nothing when none came within 10 s.
+std::optional<double> clickUntilHeard(QQuickWindow& window, QQuickItem& item,
+                                      harkwell::testing::MonitorRecorder& recorder) {
+    const QPoint at = clickPoint(window, item);
+    // Let the last sound's tail pass first.
+    idle(200);
+    std::size_t scanned = recorder.sampleCount();
+    const auto clicked = Clock::now();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at);
+    std::optional<std::size_t> first;
+    waitFor(
+        [&] {
+            const auto samples = recorder.samples();
+            for (; scanned < samples.size(); ++scanned) {
+                if (std::fabs(samples[scanned]) > 1e-3f) {
+                    first = scanned;
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000);
+    if (!first) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(recorder.arrivalOf(*first) - clicked).count();
+}
+
 int fail(const char* what) {
-    std::fprintf(stderr, "harkwell-first-sound: %s\n", what);
+    std::fprintf(stderr, "harkwell_first_sound: %s\n", what);
     return 1;
 }
 
@@ -130,27 +159,21 @@ int main(int argc, char* argv[]) {
         return fail("no start button");
     }
     idle(thinkMs);
-    const QPoint at = clickPoint(*window, *start);
-    const std::size_t silentUpTo = recorder.sampleCount();
-    const auto clicked = Clock::now();
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    const auto first = clickUntilHeard(*window, *start, recorder);
+    if (!first) return fail("nothing was heard within 10 s of the first click");
 
-    std::optional<std::size_t> first;
-    const bool heard = waitFor(
-        [&] {
-            const auto samples = recorder.samples();
-            for (std::size_t i = silentUpTo; i < samples.size(); ++i) {
-                if (std::fabs(samples[i]) > 1e-3f) {
-                    first = i;
-                    return true;
-                }
-            }
-            return false;
-        },
-        10000);
+    // The same again in the same process, for comparison: a later round's first sound.
+    auto* model = findItem(window->contentItem(), QStringLiteral("root-view"))->property("model").value<QObject*>();
+    QMetaObject::invokeMethod(model, "goHome");
+    idle(thinkMs);
+    QMetaObject::invokeMethod(model, "openCategory", Q_ARG(QString, QStringLiteral("triad")));
+    if (!waitFor([&] { return (start = shownItem(*window, "start-round")) != nullptr; }, 5000)) {
+        return fail("no start button the second time");
+    }
+    idle(thinkMs);
+    const auto later = clickUntilHeard(*window, *start, recorder);
+    if (!later) return fail("nothing was heard within 10 s of the second click");
     recorder.stop();
-    if (!heard) return fail("nothing was heard within 10 s of the click");
-    const auto latency = std::chrono::duration<double, std::milli>(recorder.arrivalOf(*first) - clicked);
-    std::printf("%.1f\n", latency.count());
+    std::printf("%.1f %.1f\n", *first, *later);
     return 0;
 }

@@ -33,6 +33,7 @@ public:
 
     // AudioBackend
     std::optional<std::string> start() override;
+    void prepare() override { ++prepared_; }  // counted apart: it is no step of playback
     void schedule(std::vector<float> samples, PlaybackReport onFinished) override;
     void stopPlayer() override;
     void pause() override;
@@ -57,6 +58,7 @@ public:
     const std::vector<Scheduled>& scheduled() const { return scheduled_; }
     bool isPlaying() const;  // a buffer is scheduled, not dropped and not finished
     bool isPaused() const { return paused_; }
+    int prepareCount() const { return prepared_; }
 
 private:
     void dropCurrent();
@@ -68,6 +70,7 @@ private:
     std::function<void()> configurationChanged_;
     std::unique_ptr<QTimer> autoTimer_;
     bool paused_ = false;
+    int prepared_ = 0;
     bool finished_ = false;  // the newest buffer has been reported
 };
 

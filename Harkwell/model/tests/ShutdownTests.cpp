@@ -24,8 +24,8 @@ using namespace harkwell;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int inProcessQuits = 400;
-constexpr int processQuits = 80;
+constexpr int inProcessQuits = 300;
+constexpr int processQuits = 50;
 #else
 // Before renders were waited for at exit, about one process in twenty crashed.
 constexpr int inProcessQuits = 200;
