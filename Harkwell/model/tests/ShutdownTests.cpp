@@ -52,7 +52,7 @@ void actAtRandom(AppModel& model, std::mt19937& random) {
         break;
     case 2: model.nextQuestion(); break;
     case 3: model.playCurrent(); break;
-    case 4: model.play(random() % 2 ? QStringLiteral("review") : QStringLiteral("practice")); break;
+    case 4: model.play(random() % 2 ? Training::PlaybackPurpose::Review : Training::PlaybackPurpose::Practice); break;
     case 5: model.pauseForInterruption(); break;
     }
 }
@@ -66,7 +66,7 @@ void liveAndQuit(std::mt19937& random, int lifeMs) {
     audio->completeAutomaticallyAfter(std::chrono::milliseconds(random() % 25));
     auto model = std::make_unique<AppModel>(std::move(backend), shippedCatalog(), synthesisRenderer());
     model->chooseCategory(QString::fromLatin1(categories[random() % categories.size()]));
-    model->setMode(random() % 2 ? QStringLiteral("training") : QStringLiteral("normal"));
+    model->setMode(random() % 2 ? Training::TrainingMode::Training : Training::TrainingMode::Normal);
     model->startRound();
 
     QEventLoop loop;
