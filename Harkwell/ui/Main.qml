@@ -28,8 +28,14 @@ ApplicationWindow {
         onActivated: Qt.quit()
     }
 
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: harkwellApp.close()
+    }
+
     TrainingRootView {
         objectName: "root-view"
         anchors.fill: parent
+        focus: true
     }
 }

@@ -50,6 +50,9 @@ Rectangle {
                     radius: 5
                     color: segment.checked ? AppPalette.accent
                                            : Qt.rgba(1, 1, 1, segment.down ? 0.12 : 0)
+                    FocusRing {
+                        shown: segment.visualFocus
+                    }
                 }
                 onClicked: picker.picked(modelData.value)
                 Accessible.role: Accessible.RadioButton

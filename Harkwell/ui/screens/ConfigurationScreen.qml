@@ -24,6 +24,7 @@ Column {
         width: parent.width
         appModel: screen.appModel
         status: ""
+        backShortcut: "Esc"
     }
 
     Rectangle {

@@ -12,4 +12,9 @@ QtObject {
     function t(text: string): string {
         return english ? Localization.inEnglish(text) : text
     }
+
+    // A tooltip naming a key; built directly in the chosen language.
+    function shortcutTip(key: string): string {
+        return english ? "Shortcut: " + key : "快捷键：" + key
+    }
 }
