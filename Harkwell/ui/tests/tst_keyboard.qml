@@ -1,6 +1,7 @@
 // Whole rounds played with the keyboard alone, and what the view keeps in sight: at each
 // moment that asks something of the user, its controls lie inside the window.
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Harkwell.Model
 
@@ -180,6 +181,10 @@ ViewTestCase {
         // The scroll keys move the view and back.
         const scroller = item(root, "root-scroll")
         verify(scroller.contentHeight > scroller.height)
+        // The indicator shows that there is more, at rest too.
+        const indicator = scroller.ScrollBar.vertical
+        verify(indicator.visible && indicator.contentItem.opacity > 0 && indicator.size < 1,
+               "the scroll indicator is shown")
         keyClick(Qt.Key_Home)
         tryCompare(scroller, "contentY", 0)
         keyClick(Qt.Key_End)
