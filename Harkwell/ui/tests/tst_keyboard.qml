@@ -203,6 +203,46 @@ ViewTestCase {
         verifyInView(root, data.paused, "paused")
     }
 
+    // When the timed round moves on by itself, focus leaves the next button as it disappears,
+    // and returns to the answers once they can be chosen.
+    function test_focusFollowsTheTimedRound() {
+        const root = makeRoot("shipped", 815, 665)
+        const model = root.model
+        openTriads(root, Training.TrainingMode.Normal)
+        press(root, "start-round")
+        playToAnswering(model)
+        waitForFocus(root, answerNames(model)[0])
+        model.flow.revealSeconds = 0.3
+        keyClick(correctKey(model))
+        waitForFocus(root, "next-question")
+        tryCompare(model.flow, "index", 1, 5000)
+        tryVerify(() => !root.scrollingIntoView, 3000)
+        const holder = focused(root)
+        verify(holder === root || root.usable(holder), "focus on a usable control, not on " + holder.objectName)
+        keyClick(Qt.Key_Return)
+        compare(model.flow.index, 1, "Return activates nothing while the question sounds")
+        compare(model.screen, Training.AppScreen.Session)
+        playToAnswering(model)
+        waitForFocus(root, answerNames(model)[0])
+    }
+
+    // The two frequency exercises: focus on the first, the arrows reach the second.
+    function test_frequencyModesByKeyboard() {
+        const root = makeRoot("shipped", 815, 665)
+        const model = root.model
+        waitForFocus(root, "category-" + model.categories[0].id)
+        for (let i = 0; i < model.categories.length && focused(root).objectName !== "category-frequency"; ++i)
+            keyClick(Qt.Key_Right)
+        waitForFocus(root, "category-frequency")
+        keyClick(Qt.Key_Return)
+        waitForFocus(root, "frequency-mode-frequency")
+        keyClick(Qt.Key_Right)
+        waitForFocus(root, "frequency-mode-eq")
+        keyClick(Qt.Key_Space)
+        compare(model.category, "eq")
+        waitForFocus(root, "start-round")
+    }
+
     // Escape leaves the configuration but stays with the settings panel while it is open.
     function test_escapeAndSettingsKeys() {
         const root = makeRoot("shipped", 815, 665)
