@@ -373,8 +373,17 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         // Shown whenever there is more to see, not only while scrolling.
+        // The stock handle hardly shows on the dark background: drawn in the accent.
         ScrollBar.vertical: ScrollBar {
+            id: indicator
+            objectName: "scroll-indicator"
             policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            contentItem: Rectangle {
+                implicitWidth: 6
+                radius: 3
+                color: AppPalette.withOpacity(AppPalette.accent, indicator.pressed || indicator.hovered ? 0.6 : 0.35)
+            }
+            background: Item {}
         }
 
         NumberAnimation {
