@@ -29,6 +29,11 @@ ApplicationWindow {
         onActivated: Qt.quit()
     }
 
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: harkwellApp.close()
+    }
+
     // Controls that appear later reach screen readers that cache the tree. Started once the
     // window is up: while it is being created, a reader's queries must not meet half a tree.
     Timer {
@@ -43,5 +48,6 @@ ApplicationWindow {
     TrainingRootView {
         objectName: "root-view"
         anchors.fill: parent
+        focus: true
     }
 }

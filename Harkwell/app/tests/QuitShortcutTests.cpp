@@ -1,4 +1,4 @@
-// Ctrl+Q in the program's window ends the program the way closing the window does.
+// Ctrl+Q in the program's window ends the program; Ctrl+W closes the window, which ends it too.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -26,9 +26,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         QSignalSpy quit(&engine, &QQmlEngine::quit);
 
-        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
-        QCOMPARE(quit.count(), 0);
         QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(window->isVisible());
+
+        // Closing is left to the window: with the last window gone, the event loop ends.
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!window->isVisible());
         QCOMPARE(quit.count(), 1);
     }
 };

@@ -1,6 +1,6 @@
 // A vertical grid of equal columns: as many as fit at `minimumColumnWidth` (or exactly
 // `columns` when set), the width shared equally. Every cell of a row takes the height of
-// the row's tallest cell (or `rowHeight` when set).
+// the row's tallest cell (or `rowHeight` when set). The arrow keys move focus from cell to cell.
 import QtQuick
 
 Item {
@@ -60,6 +60,41 @@ Item {
         }
         implicitHeight = y
         arranging = false
+    }
+
+    // Left and right go through the cells in reading order, up and down by whole rows; cells
+    // that cannot take focus are passed over.
+    Keys.onPressed: event => {
+        const steps = {
+            [Qt.Key_Left]: -1,
+            [Qt.Key_Right]: 1,
+            [Qt.Key_Up]: -grid.columnCount,
+            [Qt.Key_Down]: grid.columnCount
+        }
+        const step = steps[event.key]
+        if (!step || (event.modifiers & ~Qt.KeypadModifier))
+            return
+        event.accepted = grid.moveFocus(step)
+    }
+
+    function moveFocus(step: int): bool {
+        const n = repeater.count
+        let from = -1
+        for (let i = 0; i < n; ++i) {
+            const item = repeater.itemAt(i)
+            if (item && item.activeFocus)
+                from = i
+        }
+        if (from < 0)
+            return false
+        for (let i = from + step; i >= 0 && i < n; i += step) {
+            const item = repeater.itemAt(i)
+            if (item && item.visible && item.enabled && item.opacity > 0 && item.activeFocusOnTab) {
+                item.forceActiveFocus(Qt.TabFocusReason)
+                return true
+            }
+        }
+        return true
     }
 
     onCellWidthChanged: arrange()

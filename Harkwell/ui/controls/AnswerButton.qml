@@ -1,5 +1,6 @@
 // One answer option of the current question.
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Harkwell.UI
@@ -14,13 +15,30 @@ T.AbstractButton {
     property bool marked: false
     // The option the user picked, once a result exists.
     property bool chosen: false
+    // Position in the grid, reading order, from 1; its key chooses this answer (up to 9).
+    property int number: 0
 
     objectName: "answer-" + optionID
     text: Tr.t(label)
     padding: 12
 
+    hoverEnabled: true
+    ToolTip.text: Tr.shortcutTip(String(number))
+    ToolTip.visible: hovered && number > 0 && number <= 9
+    ToolTip.delay: 600
+
     contentItem: RowLayout {
         spacing: 8
+        Text {
+            objectName: "answer-number"
+            visible: answer.number > 0 && answer.number <= 9
+            Layout.alignment: Qt.AlignVCenter
+            text: answer.number
+            color: AppPalette.muted
+            font.pixelSize: answer.compact ? 11 : 12
+            font.weight: Font.DemiBold
+            Accessible.ignored: true
+        }
         Text {
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -13,6 +13,14 @@ T.AbstractButton {
     implicitHeight: implicitContentHeight
     hoverEnabled: true
 
+    background: Rectangle {
+        radius: 4
+        color: "transparent"
+        FocusRing {
+            shown: link.visualFocus
+        }
+    }
+
     contentItem: Text {
         text: link.text
         font.pixelSize: link.font.pixelSize

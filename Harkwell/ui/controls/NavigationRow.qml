@@ -8,11 +8,14 @@ RowLayout {
     id: row
     required property AppModel appModel
     property string status: ""
+    // The key that also goes back, named in the back button's tooltip.
+    property string backShortcut: ""
 
     PlainButton {
         objectName: "navigation-back"
         Layout.alignment: Qt.AlignVCenter
         text: Tr.t("← 返回类别")
+        shortcut: row.backShortcut
         onClicked: row.appModel.goHome()
     }
 

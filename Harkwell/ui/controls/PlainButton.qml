@@ -1,16 +1,32 @@
 // A button without chrome of its own: just its text, dimmed while pressed.
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Templates as T
 import Harkwell.UI
 
 T.Button {
     id: control
+    // The key that does the same, named in the tooltip; empty for none.
+    property string shortcut: ""
 
     font.pixelSize: AppPalette.body
     padding: 4
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     opacity: enabled ? (down ? 0.6 : 1) : 0.45
+
+    background: Rectangle {
+        radius: 6
+        color: "transparent"
+        FocusRing {
+            shown: control.visualFocus
+        }
+    }
+
+    hoverEnabled: true
+    ToolTip.text: Tr.shortcutTip(shortcut)
+    ToolTip.visible: hovered && shortcut !== ""
+    ToolTip.delay: 600
 
     contentItem: Text {
         text: control.text

@@ -1,10 +1,13 @@
 // The one main action of a screen: accent fill, dark text.
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Templates as T
 import Harkwell.UI
 
 T.Button {
     id: control
+    // The key that does the same, named in the tooltip; empty for none.
+    property string shortcut: ""
     // Optional symbol shown before the text.
     property string symbol: ""
 
@@ -17,6 +20,11 @@ T.Button {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
     opacity: enabled ? 1 : 0.45
+
+    hoverEnabled: true
+    ToolTip.text: Tr.shortcutTip(shortcut)
+    ToolTip.visible: hovered && shortcut !== ""
+    ToolTip.delay: 600
 
     contentItem: Row {
         spacing: 7

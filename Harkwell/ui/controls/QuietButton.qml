@@ -1,10 +1,13 @@
 // Secondary actions: a faint fill and a thin accent outline, text in the default colour.
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Templates as T
 import Harkwell.UI
 
 T.Button {
     id: control
+    // The key that does the same, named in the tooltip; empty for none.
+    property string shortcut: ""
 
     font.pixelSize: 13
     font.weight: Font.Normal
@@ -15,6 +18,11 @@ T.Button {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
     opacity: enabled ? 1 : 0.45
+
+    hoverEnabled: true
+    ToolTip.text: Tr.shortcutTip(shortcut)
+    ToolTip.visible: hovered && shortcut !== ""
+    ToolTip.delay: 600
 
     contentItem: Text {
         text: control.text

@@ -56,6 +56,9 @@ Rectangle {
                     radius: 5
                     color: segment.checked ? AppPalette.accent
                                            : Qt.rgba(1, 1, 1, segment.down ? 0.12 : 0)
+                    FocusRing {
+                        shown: segment.visualFocus
+                    }
                 }
                 onClicked: picker.picked(modelData.value)
                 Accessible.onPressAction: segment.clicked()

@@ -46,7 +46,7 @@ T.AbstractButton {
         }
     }
 
-    ToolTip.text: tip
+    ToolTip.text: tip + " · Ctrl+,"
     ToolTip.visible: hovered
     ToolTip.delay: 600
 

@@ -23,6 +23,7 @@ Column {
         width: parent.width
         appModel: screen.appModel
         status: ""
+        backShortcut: "Esc"
     }
 
     Rectangle {

@@ -22,6 +22,7 @@ Row {
         objectName: "resume-playback"
         visible: actions.phase === Training.SessionPhase.Failed
         text: Tr.t("继续播放")
+        shortcut: "R"
         onClicked: actions.appModel.playCurrent()
     }
     QuietButton {
@@ -29,6 +30,7 @@ Row {
         visible: actions.phase !== Training.SessionPhase.Failed && !actions.hasResult && actions.training
         enabled: actions.phase === Training.SessionPhase.Answering
         text: Tr.t("↻ 再听一次题目")
+        shortcut: "R"
         onClicked: actions.appModel.play(Training.PlaybackPurpose.Practice)
     }
     QuietButton {
@@ -36,6 +38,7 @@ Row {
         visible: actions.phase !== Training.SessionPhase.Failed && actions.hasResult
         enabled: !actions.flow.isPlaying
         text: actions.eqQuestion ? Tr.t("↻ 重听原始 / EQ 对照") : Tr.t("↻ 重听参照与答案")
+        shortcut: "R"
         onClicked: actions.appModel.play(Training.PlaybackPurpose.Review)
     }
     QuietButton {
@@ -43,6 +46,7 @@ Row {
         visible: actions.phase !== Training.SessionPhase.Failed && actions.hasResult
         enabled: actions.phase === Training.SessionPhase.Revealed
         text: actions.lastQuestion ? Tr.t("结束练习") : Tr.t("下一题 →")
+        shortcut: "Enter"
         onClicked: actions.appModel.nextQuestion()
     }
 }

@@ -24,6 +24,7 @@ Item {
             width: parent.width
             appModel: frame.appModel
             status: frame.appModel.roundStatus
+            backShortcut: "Esc"
         }
 
         Rectangle {

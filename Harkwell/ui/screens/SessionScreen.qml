@@ -145,6 +145,8 @@ Column {
         model: session.options
         delegate: AnswerButton {
             required property var modelData
+            required property int index
+            number: index + 1
             optionID: modelData.id
             label: modelData.label
             compact: session.compact

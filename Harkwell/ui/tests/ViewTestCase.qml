@@ -32,6 +32,8 @@ TestCase {
     }
 
     function reveal(root, target) {
+        // The view may still be scrolling to what the last change brought.
+        tryVerify(() => !root.scrollingIntoView, 3000, "the view settles")
         const scroller = findChild(root, "root-scroll")
         const top = target.mapToItem(scroller.contentItem, 0, 0).y
         if (top < scroller.contentY || top + target.height > scroller.contentY + scroller.height) {

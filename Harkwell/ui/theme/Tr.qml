@@ -18,4 +18,9 @@ QtObject {
     function spoken(text: string): string {
         return text.replace(/^[\s←→↻↗]+|[\s←→↻↗]+$/g, "")
     }
+
+    // A tooltip naming a key; built directly in the chosen language.
+    function shortcutTip(key: string): string {
+        return english ? "Shortcut: " + key : "快捷键：" + key
+    }
 }
