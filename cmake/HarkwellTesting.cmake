@@ -3,13 +3,16 @@
 #   harkwell_add_test(<name> <kind> LABEL <label>
 #                     [SOURCES <file>...] [LIBRARIES <target>...] [OWN_MAIN]
 #                     [ENVIRONMENT <VAR=value>...] [OWN_SETTINGS]
-#                     [TIMEOUT <seconds>] [RUN_SERIAL] [SKIP_RETURN_CODE <code>])
+#                     [TIMEOUT <seconds>] [RUN_SERIAL] [SUFFIX <suffix>]
+#                     [SKIP_RETURN_CODE <code>])
 #
 # <kind> is one of
 #   GOOGLETEST                 builds program <name> from SOURCES; each case becomes a CTest
 #                              test of its own (Suite.Case), listed after the build by
 #                              gtest_discover_tests. GTest::gtest_main supplies main() unless
-#                              OWN_MAIN says one of LIBRARIES does.
+#                              OWN_MAIN says one of LIBRARIES does. SUFFIX registers the
+#                              cases of an already built program once more, as Suite.Case<suffix>
+#                              (the same cases in another environment).
 #   QTTEST                     builds program <name> from SOURCES (QTEST_MAIN or
 #                              QTEST_GUILESS_MAIN inside); one CTest test <name>.
 #   QUICKTEST <program> <qml>  runs the Qt Quick Test program on one tst_*.qml file.
@@ -24,7 +27,7 @@ include(GoogleTest)
 
 function(harkwell_add_test name kind)
   cmake_parse_arguments(PARSE_ARGV 2 arg "OWN_MAIN;OWN_SETTINGS;RUN_SERIAL"
-    "LABEL;TIMEOUT;SKIP_RETURN_CODE" "SOURCES;LIBRARIES;ENVIRONMENT")
+    "LABEL;TIMEOUT;SUFFIX;SKIP_RETURN_CODE" "SOURCES;LIBRARIES;ENVIRONMENT")
   if(NOT arg_LABEL)
     message(FATAL_ERROR "harkwell_add_test(${name}): LABEL is required")
   endif()
@@ -49,7 +52,11 @@ function(harkwell_add_test name kind)
     list(APPEND properties RESOURCE_LOCK "${name}-settings")
   endif()
 
-  if(kind STREQUAL "GOOGLETEST" OR kind STREQUAL "QTTEST")
+  set(rerun FALSE)
+  if(kind STREQUAL "GOOGLETEST" AND arg_SUFFIX AND TARGET ${name})
+    set(rerun TRUE)
+  endif()
+  if((kind STREQUAL "GOOGLETEST" OR kind STREQUAL "QTTEST") AND NOT rerun)
     if(arg_UNPARSED_ARGUMENTS)
       message(FATAL_ERROR "harkwell_add_test(${name}): unexpected ${arg_UNPARSED_ARGUMENTS}")
     endif()
@@ -62,24 +69,32 @@ function(harkwell_add_test name kind)
   endif()
 
   if(kind STREQUAL "GOOGLETEST")
-    if(arg_OWN_MAIN)
-      target_link_libraries(${name} PRIVATE GTest::gtest)
-    else()
-      target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    if(NOT rerun)
+      if(arg_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest)
+      else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+      endif()
     endif()
     # The cases are known only once the program is built. gtest_discover_tests' own
     # PROPERTIES option splits list values such as ENVIRONMENT, so the properties are set
     # by a script CTest runs after the discovered cases are added.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-    set(property_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    set(test_list ${name}${arg_SUFFIX}_TESTS)
+    string(MAKE_C_IDENTIFIER "${test_list}" test_list)
+    if(arg_SUFFIX)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX ${arg_SUFFIX} TEST_LIST ${test_list})
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${test_list})
+    endif()
+    set(property_script "${CMAKE_CURRENT_BINARY_DIR}/${test_list}_properties.cmake")
     set(property_text "")
     foreach(item IN LISTS properties)
       string(REPLACE "\\;" ";" item "${item}")
       string(APPEND property_text " [==[${item}]==]")
     endforeach()
     file(WRITE ${property_script}
-      "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES${property_text})\n"
+      "if(${test_list})\n"
+      "  set_tests_properties(\${${test_list}} PROPERTIES${property_text})\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${property_script})
   elseif(kind STREQUAL "QTTEST")

@@ -2,11 +2,15 @@
 #include "EarTrainingCore/Catalog.hpp"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <memory>
+#include <string>
 #include <system_error>
 #include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "EarTrainingCore/ResourceBundle.hpp"
 
@@ -16,31 +20,81 @@ namespace {
 
 constexpr const char* catalogFileName = "catalog.json";
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
+// The question bank is a few megabytes; anything near this size is not a catalog, and reading it
+// whole would only burn memory before the decoder refuses it.
+constexpr std::uintmax_t maximumCatalogBytes = 64u * 1024u * 1024u;
+
+[[noreturn]] void throwReadError(const std::filesystem::path& file, const std::string& reason) {
+    throw CatalogReadError("cannot read " + file.string() + ": " + reason);
+}
 
 [[noreturn]] void throwReadError(const std::filesystem::path& file, int error) {
-    throw CatalogReadError("cannot read " + file.string() + ": " + std::strerror(error));
+    throwReadError(file, std::strerror(error));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) noexcept : descriptor_(descriptor) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    int get() const noexcept { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+void requireRegularFileOfBoundedSize(const std::filesystem::path& file, const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) {
+        throwReadError(file, "not a regular file");
+    }
+    if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > maximumCatalogBytes) {
+        throwReadError(file, "larger than " + std::to_string(maximumCatalogBytes) + " bytes");
+    }
 }
 
 std::string readWholeFile(const std::filesystem::path& file) {
-    std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "rb"));
-    if (!stream) {
+    // A FIFO or a device in place of the file would block the window's construction or feed it
+    // without end, so the kind and size are settled before any byte is read. The open itself
+    // must not block either (a FIFO without a writer), hence O_NONBLOCK; the second check on
+    // the open descriptor covers a file swapped between the two.
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
         throwReadError(file, errno);
     }
+    requireRegularFileOfBoundedSize(file, status);
+    const FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (descriptor.get() < 0) {
+        throwReadError(file, errno);
+    }
+    if (::fstat(descriptor.get(), &status) != 0) {
+        throwReadError(file, errno);
+    }
+    requireRegularFileOfBoundedSize(file, status);
+
     std::string contents;
+    contents.reserve(static_cast<std::size_t>(status.st_size));
     char chunk[64 * 1024];
     for (;;) {
-        const std::size_t count = std::fread(chunk, 1, sizeof chunk, stream.get());
-        contents.append(chunk, count);
-        if (count < sizeof chunk) {
+        const ::ssize_t count = ::read(descriptor.get(), chunk, sizeof chunk);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwReadError(file, errno);
+        }
+        if (count == 0) {
             break;
         }
-    }
-    // fopen accepts a directory on Linux; the read is where that (and any I/O error) shows.
-    if (std::ferror(stream.get())) {
-        throwReadError(file, errno != 0 ? errno : EIO);
+        // The file may grow while it is read; the bound holds for what is read, too.
+        if (contents.size() + static_cast<std::size_t>(count) > maximumCatalogBytes) {
+            throwReadError(file, "larger than " + std::to_string(maximumCatalogBytes) + " bytes");
+        }
+        contents.append(chunk, static_cast<std::size_t>(count));
     }
     return contents;
 }

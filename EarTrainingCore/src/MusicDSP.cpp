@@ -30,10 +30,18 @@ const std::vector<std::int64_t>& orEmpty(const std::optional<std::vector<std::in
     return notes ? *notes : none;
 }
 
+void requireBoundedNotes(const std::vector<std::int64_t>& notes) {
+    if (notes.size() > maximumNotesPerSound)
+        throw AudioRenderException(AudioRenderError::invalidParameters);
+}
+
 }  // namespace
 
 SampleBuffer layOutProgression(const std::vector<std::vector<std::int64_t>>& chords, int sampleRate,
                                const PianoBank& bank, const Kernels& kernels) {
+    if (chords.size() > maximumProgressionChords)
+        throw AudioRenderException(AudioRenderError::invalidParameters);
+    for (const std::vector<std::int64_t>& chord : chords) requireBoundedNotes(chord);
     const double count = static_cast<double>(chords.size());
     SampleBuffer buffer(static_cast<std::size_t>(
         std::max<std::int64_t>(0, roundedCount(count * progressionSlotSeconds * sampleRate))));
@@ -60,12 +68,14 @@ SampleBuffer renderWith(const Question& question, bool reference, int sampleRate
     case TrainingCategory::triad:
     case TrainingCategory::seventh:
     case TrainingCategory::extended:
+        requireBoundedNotes(orEmpty(reference ? question.reference : question.notes));
         buffer = reference
                      ? kernels.renderNotes(orEmpty(question.reference), sampleRate, referenceSeconds, bank)
                      : kernels.renderNotes(orEmpty(question.notes), sampleRate, targetSeconds, bank);
         break;
     case TrainingCategory::progression:
         if (reference) {
+            requireBoundedNotes(orEmpty(question.reference));
             buffer = kernels.renderNotes(orEmpty(question.reference), sampleRate, referenceSeconds, bank);
         } else {
             static const std::vector<std::vector<std::int64_t>> noChords;

@@ -33,7 +33,9 @@ SampleBuffer render(const Question& question, bool reference, int sampleRate, co
 
 SampleBuffer renderNotes(const std::vector<std::int64_t>& notes, int sampleRate, double duration,
                          const PianoBank& bank) {
-    if (notes.empty() || sampleRate <= 0 || !std::isfinite(duration) || duration <= 0.0) return {};
+    if (notes.empty() || sampleRate <= 0 || !std::isfinite(duration) || duration <= 0.0 ||
+        duration > maximumSegmentSeconds || notes.size() > maximumNotesPerSound)
+        return {};
     for (std::int64_t n : notes)
         if (n < 0 || n > 127) return {};
 

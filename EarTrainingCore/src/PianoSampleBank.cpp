@@ -1,5 +1,7 @@
 // The piano recordings, decoded once per process and shared read-only by every render.
+#include <cmath>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 
@@ -27,16 +29,32 @@ SampleBuffer readRecording(const std::filesystem::path& file) {
     return samples;
 }
 
+// The voice feeds (M - 1) / step output samples from M recorded ones; at the recording's own
+// pitch the step is 1.
+bool coversTargetAtItsOwnPitch(const SampleBuffer& samples) {
+    const auto targetLength = static_cast<std::size_t>(std::llround(targetSeconds * pianoRecordingRate));
+    return samples.size() - 1 >= targetLength;
+}
+
 }  // namespace
 
 PianoBank loadPianoBank(const std::filesystem::path& directory) {
     PianoBank bank;
+    std::string shortFiles;
     for (int note : pianoSampleNotes) {
         const auto file = directory / ("piano-" + std::to_string(note) + ".pcm");
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) continue;
         SampleBuffer samples = readRecording(file);
-        if (!samples.empty()) bank.emplace(note, std::move(samples));
+        if (samples.empty()) continue;
+        if (!coversTargetAtItsOwnPitch(samples)) shortFiles += (shortFiles.empty() ? "" : ", ") + file.string();
+        bank.emplace(note, std::move(samples));
+    }
+    // A short recording still plays (its notes end early), so it stays in the bank; the line
+    // makes a damaged install visible instead of leaving clipped notes unexplained.
+    if (!shortFiles.empty()) {
+        std::cerr << "harkwell: piano recordings shorter than a " << targetSeconds
+                  << " s note at their own pitch: " << shortFiles << '\n';
     }
     return bank;
 }

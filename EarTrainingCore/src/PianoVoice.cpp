@@ -264,7 +264,8 @@ SampleBuffer renderNotes(const std::vector<std::int64_t>& notes, int sampleRate,
                          const PianoBank& bank) {
     const bool inRange = std::all_of(notes.begin(), notes.end(),
                                      [](std::int64_t n) { return n >= 0 && n <= 127; });
-    if (notes.empty() || !inRange || sampleRate <= 0 || !std::isfinite(duration) || duration <= 0.0)
+    if (notes.empty() || !inRange || sampleRate <= 0 || !std::isfinite(duration) || duration <= 0.0 ||
+        duration > maximumSegmentSeconds || notes.size() > maximumNotesPerSound)
         return {};
 
     const std::int64_t length = detail::roundedCount(duration * sampleRate);

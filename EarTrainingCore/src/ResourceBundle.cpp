@@ -15,7 +15,10 @@ std::vector<std::filesystem::path> resourceBundleCandidates() {
     if (!executableDirectory.empty()) {
         candidates.push_back(executableDirectory.parent_path() / HARKWELL_INSTALL_DATA_SUBDIR);
     }
+#ifdef HARKWELL_BUILD_BUNDLE_PARENT
+    // Developer builds only: a packaged binary must not hold a path of the build machine.
     candidates.emplace_back(HARKWELL_BUILD_BUNDLE_PARENT);
+#endif
     if (!executableDirectory.empty()) {
         candidates.push_back(executableDirectory);
     }

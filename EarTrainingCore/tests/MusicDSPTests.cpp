@@ -440,6 +440,31 @@ TEST_F(PianoBankFiles, DecodesLittleEndianAndSkipsUnusableFiles) {
     EXPECT_TRUE(dsp::loadPianoBank(directory / "missing").empty());
 }
 
+TEST_F(PianoBankFiles, RecordingsTooShortForATargetAtTheirOwnPitchLoadWithOneDiagnosticLine) {
+    // 1.2 s at 44 100 Hz is 52 920 output samples; the voice needs one recorded sample more.
+    const auto silence = [](std::size_t samples) { return std::string(2 * samples, '\0'); };
+    write(35, silence(52920));
+    write(60, silence(52921));
+    write(93, silence(1000));
+
+    ::testing::internal::CaptureStderr();
+    const PianoBank bank = dsp::loadPianoBank(directory);
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(bank.size(), 3u);
+    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
+    EXPECT_EQ(diagnostics.back(), '\n');
+    EXPECT_NE(diagnostics.find((directory / "piano-35.pcm").string()), std::string::npos) << diagnostics;
+    EXPECT_NE(diagnostics.find((directory / "piano-93.pcm").string()), std::string::npos) << diagnostics;
+    EXPECT_EQ(diagnostics.find("piano-60.pcm"), std::string::npos) << diagnostics;
+
+    std::filesystem::remove(directory / "piano-35.pcm");
+    std::filesystem::remove(directory / "piano-93.pcm");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(dsp::loadPianoBank(directory).size(), 1u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(PianoBank, IsBuiltOnceAndSharedAcrossThreads) {
     std::vector<const PianoBank*> seen(8, nullptr);
     std::vector<std::thread> threads;

@@ -68,11 +68,11 @@ TEST_F(ResourceBundleLocation, FollowsASymlinkedBundleDirectory) {
 
 TEST(ResourceBundleCandidates, InstalledDataThenBuildTreeThenExecutableDirectory) {
     const fs::path executableDirectory = fs::read_symlink("/proc/self/exe").parent_path();
-    const std::vector<fs::path> expected{
-        executableDirectory.parent_path() / "share" / "harkwell",
-        fs::path(HARKWELL_SOURCE_DIR),
-        executableDirectory,
-    };
+    std::vector<fs::path> expected{executableDirectory.parent_path() / "share" / "harkwell"};
+#ifdef HARKWELL_BUILD_TREE_RESOURCES
+    expected.emplace_back(HARKWELL_SOURCE_DIR);
+#endif
+    expected.push_back(executableDirectory);
     EXPECT_EQ(ear::resourceBundleCandidates(), expected);
 }
 

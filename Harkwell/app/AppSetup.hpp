@@ -10,7 +10,11 @@ namespace harkwell {
 // QT_QUICK_BACKEND chooses another one.
 void chooseSceneGraph();
 
-// Call after creating the QGuiApplication.
+// The program's name, version and desktop id; configureApplication() calls it too.
+// Needs no application object of a particular kind.
+void nameApplication();
+
+// Call after creating the QGuiApplication: names, window icon, font and style.
 void configureApplication();
 
 // Lets an engine resolve Harkwell.Model and Harkwell.UI from the resources.

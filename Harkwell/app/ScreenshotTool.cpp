@@ -48,7 +48,7 @@ void settle() {
 bool playToAnswering(harkwell::ViewRig& rig, AppModel& model) {
     return waitFor([&] {
         rig.finishSound();
-        return model.flow()->phase() == QLatin1String("answering");
+        return model.flow()->phase() == harkwell::Training::SessionPhase::Answering;
     });
 }
 
@@ -111,9 +111,9 @@ bool shootLanguage(const QString& language, const QString& directory) {
     ok = shooter.shoot(QStringLiteral("revealed") + suffix) && ok;
 
     // The rest of the round, answered straight away.
-    while (ok && model->flow()->phase() != QLatin1String("ended")) {
+    while (ok && model->flow()->phase() != harkwell::Training::SessionPhase::Ended) {
         model->nextQuestion();
-        if (model->flow()->phase() == QLatin1String("ended")) break;
+        if (model->flow()->phase() == harkwell::Training::SessionPhase::Ended) break;
         ok = playToAnswering(rig, *model);
         model->answer(correctOption(*model));
     }

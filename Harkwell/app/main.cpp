@@ -1,18 +1,110 @@
-// Harkwell: starts the Qt application and opens its one window.
+// Harkwell: reads its command line, then starts the Qt application and opens its one window.
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+
 #include "AppSetup.hpp"
+#include "RenderPool.hpp"
+#include "SignalQuit.hpp"
+#include "StartupCheck.hpp"
+#include "Warmup.hpp"
 
 Q_IMPORT_QML_PLUGIN(Harkwell_ModelPlugin)
 Q_IMPORT_QML_PLUGIN(Harkwell_UIPlugin)
 
+namespace {
+
+enum class Launch { window, startupCheck, done };
+
+struct CommandLine {
+    Launch launch = Launch::window;
+    int exitCode = 0;
+};
+
+// Options of every Qt GUI program that QGuiApplication itself reads (and removes) later on.
+// They are accepted here so that "-platform wayland" and the like keep working.
+const char* const qtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                      "qwindowgeometry", "qwindowicon", "qwindowtitle", "display",
+                                      "geometry", "session", "name", "title", "style",
+                                      "qmljsdebugger"};
+const char* const qtFlagOptions[] = {"reverse", "nograb", "dograb", "sync"};
+
+// Runs before any window system is touched, so that --help and --version work without a
+// display and an unknown option never opens a window.
+CommandLine readCommandLine(int& argc, char** argv) {
+    QCoreApplication reader(argc, argv);
+    harkwell::nameApplication();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Ear training for musicians and audio engineers: scale degrees, chords,\n"
+                       "progressions, the frequency of a tone and the band an equaliser changed."));
+    // Qt's own options are single-dash words ("-platform xcb").
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption startupCheck(
+        QStringLiteral("startup-check"),
+        QStringLiteral("Load the window without running it, check it, the question bank and the "
+                       "piano recordings, print what was loaded and exit."));
+    startupCheck.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(startupCheck);
+    for (const char* name : qtValueOptions) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : qtFlagOptions) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "harkwell: %s\nTry 'harkwell --help' for more information.\n",
+                     qPrintable(parser.errorText()));
+        return {Launch::done, 2};
+    }
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        // Only process() can list Qt's own options; the line already parsed, so it prints and
+        // exits with status 0.
+        parser.process(QCoreApplication::arguments());
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return {Launch::done, 0};
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return {Launch::done, 0};
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "harkwell: unexpected argument '%s'\nTry 'harkwell --help' for more information.\n",
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return {Launch::done, 2};
+    }
+    return {parser.isSet(startupCheck) ? Launch::startupCheck : Launch::window, 0};
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    const CommandLine commandLine = readCommandLine(argc, argv);
+    if (commandLine.launch == Launch::done) return commandLine.exitCode;
+
+    harkwell::catchTerminationSignals();
     harkwell::chooseSceneGraph();
     QGuiApplication app(argc, argv);
     harkwell::configureApplication();
+    harkwell::quitOnTerminationSignals();
 
     QQmlApplicationEngine engine;
     harkwell::prepareEngine(engine);
@@ -20,6 +112,11 @@ int main(int argc, char* argv[]) {
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/Main.qml")));
+    if (commandLine.launch == Launch::startupCheck) return harkwell::runStartupCheck(engine);
     if (engine.rootObjects().isEmpty()) return 1;
-    return QGuiApplication::exec();
+    harkwell::warmUpAfterFirstFrame(engine);
+    const int status = QGuiApplication::exec();
+    // Renders still running must end before main() returns and the statics they read go.
+    harkwell::waitForBackgroundWork();
+    return status;
 }

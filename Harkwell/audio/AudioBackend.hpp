@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace harkwell {
 
@@ -18,10 +19,15 @@ public:
     // Returns an error text when no server answers within a bounded wait.
     virtual std::optional<std::string> start() = 0;
 
-    // Drops what is queued and plays these mono 44 100 Hz float samples. Calls onPlayedBack
-    // once, from any thread, when the sound has been heard to its end; never for a buffer
-    // that was dropped by stopPlayer() or by a later schedule().
-    virtual void schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) = 0;
+    // How a scheduled buffer ended: no error once its sound has been heard to its end, else
+    // what kept it from being heard.
+    using PlaybackReport = std::function<void(std::optional<std::string> error)>;
+
+    // Drops what is queued and plays these mono 44 100 Hz float samples. Calls onFinished
+    // once, from any thread: when the sound has been heard to its end, or with an error as soon
+    // as it can no longer be (a failed write or drain, a stream or connection that failed);
+    // never for a buffer that was dropped by stopPlayer() or by a later schedule().
+    virtual void schedule(std::vector<float> samples, PlaybackReport onFinished) = 0;
 
     // Drops whatever is queued or playing (flush and cork).
     virtual void stopPlayer() = 0;
@@ -29,8 +35,8 @@ public:
     // Pauses the output until the next start().
     virtual void pause() = 0;
 
-    // Called from any thread when the default sink changes, the sink in use goes away or the
-    // connection fails.
+    // Called from any thread when the default sink changes, the sink in use goes away or
+    // switches to another active port, or the connection fails.
     virtual void setConfigurationChangeHandler(std::function<void()> handler) = 0;
 };
 

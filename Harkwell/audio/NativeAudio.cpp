@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -86,12 +88,23 @@ void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
     const std::uint64_t id = serial_;
     pending_ = Pending{id, std::move(done)};
     QPointer<NativeAudio> self(this);
-    backend_->schedule(samples.data(), samples.size(), [self, id] {
-        postToMain(self, [id](NativeAudio& audio) {
+    // A server that stops answering (a suspended sink, a stopped daemon) would otherwise leave
+    // the waiter there for good.
+    const auto heardBy = std::chrono::milliseconds(
+                             static_cast<std::int64_t>(samples.size()) * 1000 / ear::MusicDSP::outputSampleRate) +
+                         stallGrace;
+    QTimer::singleShot(heardBy, Qt::PreciseTimer, this, [this, id] { interruptStalled(id); });
+    backend_->schedule(std::move(samples), [self, id](std::optional<std::string> error) {
+        postToMain(self, [id, error = std::move(error)](NativeAudio& audio) {
             if (!audio.pending_ || audio.pending_->id != id) return;  // stopped or superseded
             auto waiter = std::move(audio.pending_->waiter);
             audio.pending_.reset();
-            waiter({PlaybackOutcome::Kind::playedBack, {}});  // already on the event loop
+            // Already on the event loop.
+            if (error) {
+                waiter({PlaybackOutcome::Kind::engineError, *error});
+            } else {
+                waiter({PlaybackOutcome::Kind::playedBack, {}});
+            }
         });
     });
     task.onCancel([self, id] {
@@ -99,6 +112,14 @@ void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
             if (audio.pending_ && audio.pending_->id == id) audio.stop();
         });
     });
+}
+
+void NativeAudio::interruptStalled(std::uint64_t id) {
+    if (!pending_ || pending_->id != id) return;  // heard, stopped or superseded in time
+    // Reported like any interruption of the output, so the round pauses and resumes from its
+    // reference; stopping moves the serial on, so a completion that comes after all is dropped.
+    emit configurationChanged();
+    stop();
 }
 
 }  // namespace harkwell

@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ enum class NativeAudioError { invalidBuffer };
 struct PlaybackOutcome {
     enum class Kind { playedBack, cancelled, invalidBuffer, engineError };
     Kind kind = Kind::playedBack;
-    std::string message;  // the engine's error text for engineError
+    std::string message;  // the engine's or the sound server's error text for engineError
     bool ok() const { return kind == Kind::playedBack; }
 };
 
@@ -29,6 +30,9 @@ struct PlaybackOutcome {
 class NativeAudio : public QObject {
     Q_OBJECT
 public:
+    // A playback not heard by its duration plus this is taken as interrupted.
+    static constexpr std::chrono::milliseconds stallGrace{2000};
+
     explicit NativeAudio(std::unique_ptr<AudioBackend> backend = makePulseAudioBackend(),
                          QObject* parent = nullptr);
     ~NativeAudio() override;
@@ -39,7 +43,7 @@ public:
     // Plays the buffer and calls `done` exactly once on the main thread: playedBack when the
     // sound has been heard, cancelled when stopped, superseded or when `task` is cancelled,
     // invalidBuffer for an empty buffer (or one of 2^32 samples or more), engineError when the
-    // output cannot start.
+    // output cannot start or the sound server fails to play the buffer.
     // A `task` that is already cancelled gets `cancelled` and nothing else happens.
     // `done` is always called later from the event loop, never from inside play() or stop().
     void play(ear::SampleBuffer samples, CancellationToken task, std::function<void(PlaybackOutcome)> done);
@@ -51,10 +55,18 @@ public:
     bool hasPending() const { return pending_.has_value(); }
 
 signals:
-    // The audio configuration changed (default sink changed, sink removed, server lost).
+    // The audio configuration changed (default sink changed, sink removed, server lost), or a
+    // playback stalled: it was not heard within its duration plus stallGrace. In the latter case
+    // the waiter is released with `cancelled` right after the signal.
     void configurationChanged();
 
+protected:
+    // Lets a test start the serial near its wrap.
+    void setSerial(std::uint64_t serial) { serial_ = serial; }
+
 private:
+    void interruptStalled(std::uint64_t id);
+
     struct Pending {
         std::uint64_t id;
         std::function<void(PlaybackOutcome)> waiter;
@@ -63,8 +75,6 @@ private:
     bool connected_ = false;
     std::uint64_t serial_ = 0;
     std::optional<Pending> pending_;
-
-    friend class NativeAudioTestAccess;  // lets tests set serial_ near the wrap
 };
 
 }  // namespace harkwell

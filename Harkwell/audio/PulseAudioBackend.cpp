@@ -2,6 +2,8 @@
 
 #include <pulse/rtclock.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -38,8 +40,29 @@ void release(pa_operation* operation) {
 }
 
 std::string errorText(pa_context* context) {
-    return std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context));
+    // A refused operation does not always leave an error code behind.
+    const int error = context ? pa_context_errno(context) : PA_ERR_UNKNOWN;
+    return std::string("PulseAudio: ") + pa_strerror(error == PA_OK ? PA_ERR_UNKNOWN : error);
 }
+
+// How the desktop's volume controls name and sort us: the application by its desktop entry,
+// the stream as music.
+class Proplist {
+public:
+    explicit Proplist(bool stream) : list_(pa_proplist_new()) {
+        pa_proplist_sets(list_, PA_PROP_APPLICATION_NAME, "Harkwell");
+        pa_proplist_sets(list_, PA_PROP_APPLICATION_ID, PulseAudioBackend::desktopID);
+        pa_proplist_sets(list_, PA_PROP_APPLICATION_ICON_NAME, PulseAudioBackend::desktopID);
+        if (stream) pa_proplist_sets(list_, PA_PROP_MEDIA_ROLE, "music");
+    }
+    ~Proplist() { pa_proplist_free(list_); }
+    Proplist(const Proplist&) = delete;
+    Proplist& operator=(const Proplist&) = delete;
+    pa_proplist* get() const { return list_; }
+
+private:
+    pa_proplist* list_;
+};
 
 }  // namespace
 
@@ -47,7 +70,7 @@ std::unique_ptr<AudioBackend> makePulseAudioBackend() {
     return std::make_unique<PulseAudioBackend>();
 }
 
-PulseAudioBackend::PulseAudioBackend() = default;
+PulseAudioBackend::PulseAudioBackend(PulseCalls calls) : calls_(calls) {}
 
 PulseAudioBackend::~PulseAudioBackend() {
     if (!loop_) return;
@@ -95,7 +118,8 @@ std::optional<std::string> PulseAudioBackend::connect() {
     dropPlayback();
     disconnect();
 
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Harkwell");
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Harkwell",
+                                            Proplist(false).get());
     if (!context_) return "PulseAudio: cannot create a context";
     pa_context_set_state_callback(context_, &onContextState, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -130,18 +154,25 @@ std::optional<std::string> PulseAudioBackend::connect() {
 
     pa_channel_map map;
     pa_channel_map_init_mono(&map);
-    stream_ = pa_stream_new(context_, "Harkwell", &sampleSpec, &map);
+    stream_ = pa_stream_new_with_proplist(context_, "Harkwell", &sampleSpec, &map, Proplist(true).get());
     if (!stream_) return finish(errorText(context_));
     pa_stream_set_state_callback(stream_, &onStreamState, this);
     pa_stream_set_moved_callback(stream_, &onStreamMoved, this);
+    pa_stream_set_write_callback(stream_, &onWritable, this);
 
+    // Early requests: the sink holds about minreq, and the server asks for more whenever minreq
+    // of its tlength queue is free, so a buffer of any length is fed as it is played instead of
+    // overflowing the queue in one write.
+    const auto bytes = [](std::chrono::microseconds span) {
+        return static_cast<std::uint32_t>(pa_usec_to_bytes(toUsec(span), &sampleSpec));
+    };
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(toUsec(targetLatency), &sampleSpec));
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.tlength = bytes(queueAhead);
+    attributes.prebuf = bytes(2 * sinkLatency);
+    attributes.minreq = bytes(sinkLatency);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
         return finish(errorText(context_));
     }
@@ -154,6 +185,7 @@ std::optional<std::string> PulseAudioBackend::connect() {
 
     sinkInUse_ = pa_stream_get_device_index(stream_);
     formerSink_ = PA_INVALID_INDEX;
+    followSinkInUse();
     live_ = true;
     return finish(std::nullopt);
 }
@@ -171,6 +203,7 @@ void PulseAudioBackend::disconnect() {
     if (stream_) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_moved_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
         stream_ = nullptr;
@@ -191,20 +224,49 @@ bool PulseAudioBackend::streamReady() const {
            pa_stream_get_state(stream_) == PA_STREAM_READY;
 }
 
-void PulseAudioBackend::schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) {
-    if (!loop_) return;
-    LoopLock lock(loop_);
-    dropPlayback();
-    // Without a connection nothing will ever be heard; the failure has been reported already.
-    if (!streamReady()) return;
-    onPlayedBack_ = std::move(onPlayedBack);
-    release(pa_stream_flush(stream_, nullptr, nullptr));
-    if (pa_stream_write(stream_, samples, count * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-        onPlayedBack_ = {};
+void PulseAudioBackend::schedule(std::vector<float> samples, PlaybackReport onFinished) {
+    if (!loop_) {
+        onFinished("PulseAudio: not connected");
         return;
     }
+    LoopLock lock(loop_);
+    dropPlayback();
+    onFinished_ = std::move(onFinished);
+    // The connection may have failed since start(); nothing can be heard then.
+    if (!streamReady()) {
+        failPlayback(errorText(context_));
+        return;
+    }
+    release(pa_stream_flush(stream_, nullptr, nullptr));
+    samples_ = std::move(samples);
+    fedBytes_ = 0;
+    feeding_ = true;
     release(pa_stream_cork(stream_, 0, nullptr, nullptr));
-    drain_ = pa_stream_drain(stream_, &onDrained, this);
+    // The rest follows from onWritable as the server asks.
+    feed(pa_stream_writable_size(stream_));
+}
+
+void PulseAudioBackend::feed(std::size_t requested) {
+    if (!feeding_) return;
+    const std::size_t total = samples_.size() * sizeof(float);
+    const std::size_t count = std::min(requested, total - fedBytes_);
+    if (count > 0) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples_.data()) + fedBytes_;
+        if (calls_.streamWrite(stream_, bytes, count, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            failPlayback(errorText(context_));
+            return;
+        }
+        fedBytes_ += count;
+    }
+    if (fedBytes_ < total) return;
+    feeding_ = false;
+    samples_ = {};
+    drain_ = calls_.streamDrain(stream_, &onDrained, this);
+    if (!drain_) failPlayback(errorText(context_));
+}
+
+void PulseAudioBackend::onWritable(pa_stream*, std::size_t requested, void* self) {
+    static_cast<PulseAudioBackend*>(self)->feed(requested);
 }
 
 void PulseAudioBackend::stopPlayer() {
@@ -224,7 +286,10 @@ void PulseAudioBackend::pause() {
 }
 
 void PulseAudioBackend::dropPlayback() {
-    onPlayedBack_ = {};
+    onFinished_ = {};
+    feeding_ = false;
+    samples_ = {};
+    fedBytes_ = 0;
     forget(drain_);
     forget(timingUpdate_);
     if (heardTimer_) {
@@ -237,10 +302,19 @@ void PulseAudioBackend::reportConfigurationChange() {
     if (configurationChanged_) configurationChanged_();
 }
 
-void PulseAudioBackend::reportFailure() {
-    // The buffer can no longer be heard; the next start() connects again.
+void PulseAudioBackend::failPlayback(const std::string& error) {
+    auto report = std::exchange(onFinished_, {});
+    dropPlayback();
+    if (report) report(error);
+}
+
+void PulseAudioBackend::reportFailure(const std::string& error) {
+    // The buffer can no longer be heard; the next start() connects again. The change is reported
+    // first, so that an owner that stops at the change never sees the error.
+    auto report = std::exchange(onFinished_, {});
     dropPlayback();
     if (std::exchange(live_, false)) reportConfigurationChange();
+    if (report) report(error);
 }
 
 void PulseAudioBackend::queryDefaultSink() {
@@ -249,19 +323,39 @@ void PulseAudioBackend::queryDefaultSink() {
 
 void PulseAudioBackend::onContextState(pa_context* context, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) backend->reportFailure();
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) backend->reportFailure(errorText(context));
     pa_threaded_mainloop_signal(backend->loop_, 0);
 }
 
 void PulseAudioBackend::onStreamState(pa_stream* stream, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) backend->reportFailure();
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        backend->reportFailure(errorText(pa_stream_get_context(stream)));
+    }
     pa_threaded_mainloop_signal(backend->loop_, 0);
 }
 
 void PulseAudioBackend::onStreamMoved(pa_stream* stream, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     backend->formerSink_ = std::exchange(backend->sinkInUse_, pa_stream_get_device_index(stream));
+    backend->followSinkInUse();
+}
+
+void PulseAudioBackend::followSinkInUse() {
+    portWatch_.follow(sinkInUse_);
+    querySinkInUse();
+}
+
+void PulseAudioBackend::querySinkInUse() {
+    if (sinkInUse_ == PA_INVALID_INDEX) return;
+    release(pa_context_get_sink_info_by_index(context_, sinkInUse_, &onSinkInfo, this));
+}
+
+void PulseAudioBackend::onSinkInfo(pa_context*, const pa_sink_info* info, int endOfList, void* self) {
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    if (endOfList != 0 || !info) return;
+    const std::string port = info->active_port && info->active_port->name ? info->active_port->name : "";
+    if (backend->portWatch_.changed({info->index, port}) && backend->live_) backend->reportConfigurationChange();
 }
 
 void PulseAudioBackend::onEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
@@ -273,6 +367,9 @@ void PulseAudioBackend::onEvent(pa_context*, pa_subscription_event_type_t type, 
             backend->dropPlayback();
             backend->reportConfigurationChange();
         }
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE) {
+        // A port switch is announced as a change of the sink; so are volume and state changes.
+        if (index == backend->sinkInUse_) backend->querySinkInUse();
     } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER || facility == PA_SUBSCRIPTION_EVENT_CARD) {
         backend->queryDefaultSink();
     }
@@ -290,15 +387,20 @@ void PulseAudioBackend::onServerInfo(pa_context*, const pa_server_info* info, vo
 void PulseAudioBackend::onDrained(pa_stream* stream, int success, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     release(std::exchange(backend->drain_, nullptr));
-    if (!success || !backend->onPlayedBack_) return;
+    if (!backend->onFinished_) return;
+    if (!success) {
+        backend->failPlayback(errorText(pa_stream_get_context(stream)));
+        return;
+    }
     // The queue is empty, but the sink still holds the end of the sound: wait out its latency.
-    backend->timingUpdate_ = pa_stream_update_timing_info(stream, &onTimingUpdated, self);
+    backend->timingUpdate_ = backend->calls_.updateTimingInfo(stream, &onTimingUpdated, self);
+    if (!backend->timingUpdate_) backend->failPlayback(errorText(pa_stream_get_context(stream)));
 }
 
 void PulseAudioBackend::onTimingUpdated(pa_stream* stream, int success, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     release(std::exchange(backend->timingUpdate_, nullptr));
-    if (!backend->onPlayedBack_) return;
+    if (!backend->onFinished_) return;
     // What the sink still holds, plus anything of ours not yet read. (pa_stream_get_latency is of
     // no use here: after a flush its interpolated clock lags by whole buffers.)
     pa_usec_t remaining = 0;
@@ -311,15 +413,16 @@ void PulseAudioBackend::onTimingUpdated(pa_stream* stream, int success, void* se
         }
     }
     backend->heardTimer_ =
-        pa_context_rttime_new(backend->context_, pa_rtclock_now() + remaining, &onHeard, self);
+        backend->calls_.contextTimer(backend->context_, pa_rtclock_now() + remaining, &onHeard, self);
+    if (!backend->heardTimer_) backend->failPlayback("PulseAudio: cannot wait for the end of the sound");
 }
 
 void PulseAudioBackend::onHeard(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     api->time_free(event);
     backend->heardTimer_ = nullptr;
-    auto done = std::exchange(backend->onPlayedBack_, {});
-    if (done) done();
+    auto done = std::exchange(backend->onFinished_, {});
+    if (done) done(std::nullopt);
 }
 
 void PulseAudioBackend::onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {

@@ -9,25 +9,41 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "ActivePortWatch.hpp"
 #include "AudioBackend.hpp"
 
 namespace harkwell {
+
+// The libpulse calls between schedule() and "played back", replaceable so that a test can make
+// one of them fail as a misbehaving server would. The defaults are libpulse's own.
+struct PulseCalls {
+    decltype(&pa_stream_write) streamWrite = &pa_stream_write;
+    decltype(&pa_stream_drain) streamDrain = &pa_stream_drain;
+    decltype(&pa_stream_update_timing_info) updateTimingInfo = &pa_stream_update_timing_info;
+    decltype(&pa_context_rttime_new) contextTimer = &pa_context_rttime_new;
+};
 
 class PulseAudioBackend final : public AudioBackend {
 public:
     // How long start() waits for a server before giving up; the window must never freeze.
     static constexpr std::chrono::milliseconds connectTimeout{300};
-    // Kept short so that stop() silences the sink quickly.
-    static constexpr std::chrono::milliseconds targetLatency{20};
+    // The desktop entry's id, by which the desktop finds our name and icon.
+    static constexpr const char* desktopID = "app.harkwell.Harkwell";
+    // What the sink itself holds: kept short so that stop() silences it quickly.
+    static constexpr std::chrono::milliseconds sinkLatency{10};
+    // How far ahead of the sink the server's queue for our stream is kept filled; the queue is
+    // dropped at once by stop(), so this costs no delay, and it lets the feeding thread be late.
+    static constexpr std::chrono::milliseconds queueAhead{500};
 
-    PulseAudioBackend();
+    explicit PulseAudioBackend(PulseCalls calls = {});
     ~PulseAudioBackend() override;
     PulseAudioBackend(const PulseAudioBackend&) = delete;
     PulseAudioBackend& operator=(const PulseAudioBackend&) = delete;
 
     std::optional<std::string> start() override;
-    void schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) override;
+    void schedule(std::vector<float> samples, PlaybackReport onFinished) override;
     void stopPlayer() override;
     void pause() override;
     void setConfigurationChangeHandler(std::function<void()> handler) override;
@@ -40,19 +56,30 @@ private:
     bool streamReady() const;
     void dropPlayback();
     void reportConfigurationChange();
-    void reportFailure();  // reports only the first failure of a connection
+    // Ends the buffer being played with this error.
+    void failPlayback(const std::string& error);
+    // The stream or the connection failed: a configuration change (only for the first failure
+    // of a connection), and the buffer being played ends with the error.
+    void reportFailure(const std::string& error);
     void queryDefaultSink();
+    void followSinkInUse();
+    void querySinkInUse();
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onStreamMoved(pa_stream* stream, void* self);
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+    static void onSinkInfo(pa_context* context, const pa_sink_info* info, int endOfList, void* self);
     static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
+    // Writes as much of the buffer as the server asks for; drains after the last byte.
+    void feed(std::size_t requested);
+    static void onWritable(pa_stream* stream, std::size_t requested, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
     static void onTimingUpdated(pa_stream* stream, int success, void* self);
     static void onHeard(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
     static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
 
+    const PulseCalls calls_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
@@ -63,10 +90,14 @@ private:
     // goes away the server moves its streams first and announces the removal after.
     std::uint32_t sinkInUse_ = PA_INVALID_INDEX;
     std::uint32_t formerSink_ = PA_INVALID_INDEX;
+    ActivePortWatch portWatch_;
     bool live_ = false;  // connected; a failure from now on is the application's to hear of
 
     // The buffer being played; its reports are cancelled when it is dropped.
-    std::function<void()> onPlayedBack_;
+    PlaybackReport onFinished_;
+    std::vector<float> samples_;
+    std::size_t fedBytes_ = 0;
+    bool feeding_ = false;  // between schedule() and the drain after the last byte
     pa_operation* drain_ = nullptr;
     pa_operation* timingUpdate_ = nullptr;
     pa_time_event* heardTimer_ = nullptr;

@@ -2,16 +2,16 @@
 
 #include <utility>
 
-#include "DeadlineTicker.hpp"
-#include "PlaybackSequence.hpp"
-#include "audio/AudioBackend.hpp"
+#include "Localization.hpp"
 #include "audio/NativeAudio.hpp"
-#include "EarTrainingCore/MusicDSP.hpp"
 
 namespace harkwell {
 namespace {
 
 constexpr std::int64_t roundSize = 10;
+
+// Between the parts of a title or a status line.
+const QString titleSeparator = QStringLiteral(" · ");
 
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -21,30 +21,11 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-std::optional<ear::PlaybackPurpose> purposeFromName(const QString& name) {
-    if (name == QLatin1String("question")) return ear::PlaybackPurpose::question;
-    if (name == QLatin1String("review")) return ear::PlaybackPurpose::review;
-    if (name == QLatin1String("practice")) return ear::PlaybackPurpose::practice;
-    return std::nullopt;
-}
-
 }  // namespace
 
-AppModel::AppModel(QObject* parent)
-    : AppModel(makePulseAudioBackend(), [] { return ear::Catalog::load(); }, parent) {}
-
-AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader, QObject* parent)
-    : AppModel(std::move(backend), std::move(loader),
-               [](const ear::Question& question, bool reference, int sampleRate) {
-                   return ear::MusicDSP::render(question, reference, sampleRate);
-               },
-               parent) {}
-
-AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
-                   Renderer renderer, QObject* parent)
-    : QObject(parent), flow_(new FlowState(this)), renderer_(std::move(renderer)) {
-    audio_ = new NativeAudio(std::move(backend), this);
-    origin_ = std::chrono::steady_clock::now();
+AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader, Renderer renderer,
+                   Clock clock, QObject* parent)
+    : QObject(parent), driver_(new SessionDriver(std::move(backend), std::move(renderer), std::move(clock), this)) {
     try {
         catalog_ = loader();
     } catch (...) {
@@ -52,17 +33,31 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
         catalog_.reset();
         loadingError_ = QString::fromUtf8(loadingErrorText);
     }
+    connect(driver_, &SessionDriver::nowChanged, this, &AppModel::nowChanged);
+    updateShownScreen();
+
+    // The texts derived from the round follow what they are made of.
+    FlowState* round = driver_->flow();
+    connect(round, &FlowState::phaseChanged, this, &AppModel::updateShownScreen);
+    connect(round, &FlowState::phaseChanged, this, &AppModel::phaseTitleChanged);
+    connect(this, &AppModel::categoryChanged, this, &AppModel::phaseTitleChanged);
+    for (auto signal : {&FlowState::questionChanged, &FlowState::modeChanged}) {
+        connect(round, signal, this, &AppModel::roundStatusChanged);
+    }
+    connect(this, &AppModel::categoryChanged, this, &AppModel::roundStatusChanged);
+    for (auto signal : {&FlowState::questionChanged, &FlowState::resultChanged}) {
+        connect(round, signal, this, &AppModel::verdictChanged);
+    }
+    // The two texts that are delivered translated change with the language.
+    connect(Localization::instance(), &Localization::languageChanged, this, &AppModel::roundStatusChanged);
+    connect(Localization::instance(), &Localization::languageChanged, this, &AppModel::verdictChanged);
     // A change of output device stops the round; the handler runs later on this thread, and
     // not at all once the model is gone.
-    connect(audio_, &NativeAudio::configurationChanged, this, &AppModel::pauseForInterruption,
+    connect(driver_, &SessionDriver::audioConfigurationChanged, this, &AppModel::pauseForInterruption,
             Qt::QueuedConnection);
 }
 
-AppModel::~AppModel() {
-    // Running tasks hold the model weakly; cancelling lets them end at their next check.
-    cancelPlaybackTask();
-    cancelTicker();
-}
+AppModel::~AppModel() = default;
 
 // ---- Properties ----
 
@@ -81,20 +76,24 @@ QVariantList AppModel::categories() const {
     return list;
 }
 
-QString AppModel::screen() const {
-    switch (screen_) {
-    case Screen::home: return QStringLiteral("home");
-    case Screen::frequencyModes: return QStringLiteral("frequencyModes");
-    case Screen::configuration: return QStringLiteral("configuration");
-    case Screen::session: return QStringLiteral("session");
-    }
-    return {};
-}
-
 void AppModel::setScreen(Screen screen) {
     if (screen_ == screen) return;
     screen_ = screen;
     emit screenChanged();
+    updateShownScreen();
+}
+
+void AppModel::updateShownScreen() {
+    using Training::ShownScreen;
+    ShownScreen shown = static_cast<ShownScreen>(screen_);
+    if (!loadingError_.isEmpty()) {
+        shown = ShownScreen::LoadingError;
+    } else if (screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended) {
+        shown = ShownScreen::EndOfRound;
+    }
+    if (shown == shownScreen_) return;
+    shownScreen_ = shown;
+    emit shownScreenChanged();
 }
 
 QString AppModel::category() const {
@@ -108,15 +107,29 @@ void AppModel::setFilterID(const QString& filterID) {
     emit poolChanged();
 }
 
-QString AppModel::mode() const {
-    return qs(ear::rawValue(mode_));
+void AppModel::setMode(Training::TrainingMode mode) {
+    // QML may write any number into the property.
+    if (mode != Training::TrainingMode::Normal && mode != Training::TrainingMode::Training) return;
+    const ear::TrainingMode chosen = Training::original(mode);
+    if (chosen == mode_) return;
+    mode_ = chosen;
+    emit modeChanged();
 }
 
-void AppModel::setMode(const QString& mode) {
-    const auto parsed = ear::trainingModeFromRawValue(utf8(mode));
-    if (!parsed || *parsed == mode_) return;
-    mode_ = *parsed;
-    emit modeChanged();
+QVariantList AppModel::modes() const {
+    const auto entry = [](ear::TrainingMode mode, const char* label, const char* description) {
+        return QVariantMap{
+            {QStringLiteral("id"), qs(ear::rawValue(mode))},
+            {QStringLiteral("mode"), static_cast<int>(Training::mirror(mode))},
+            {QStringLiteral("label"), QString::fromUtf8(label)},
+            {QStringLiteral("description"), QString::fromUtf8(description)},
+        };
+    };
+    return {
+        entry(ear::TrainingMode::normal, "普通答题模式",
+              "题目播完后有 10 秒作答，揭晓后有 8 秒重听。随后自动播放下一题。"),
+        entry(ear::TrainingMode::training, "训练模式 · 不限时重听", "可反复重听。作答后手动进入下一题。"),
+    };
 }
 
 QVariantList AppModel::contentFilters() const {
@@ -141,25 +154,83 @@ int AppModel::distinctQuestionCount() const {
     return static_cast<int>(ear::QuestionSelection::distinctCount(filteredQuestions()));
 }
 
-QString AppModel::roundTitle() const {
-    // The frequency and EQ exercises share one catalog entry; the suffix names the one chosen.
+namespace {
+
+// The frequency and EQ exercises share one catalog entry; a suffix names the one chosen.
+QString exerciseSuffix(ear::TrainingCategory category) {
+    if (category == ear::TrainingCategory::frequency) return QStringLiteral("频率识别");
+    if (category == ear::TrainingCategory::eq) return QStringLiteral("EQ 频段识别");
+    return {};
+}
+
+}  // namespace
+
+QString AppModel::catalogTitle() const {
     const bool eq = category_ == ear::TrainingCategory::eq;
     const std::string_view key = eq ? ear::rawValue(ear::TrainingCategory::frequency) : ear::rawValue(category_);
     const ear::CategoryInfo* info = catalog_ ? catalog_->categoryInfo(key) : nullptr;
-    QString title = info ? qs(info->title) : QStringLiteral("闻澜");
-    if (category_ == ear::TrainingCategory::frequency) title += QStringLiteral(" · 频率识别");
-    if (eq) title += QStringLiteral(" · EQ 频段识别");
-    return title;
+    return info ? qs(info->title) : QStringLiteral("闻澜");
 }
 
-void AppModel::setNow(double now) {
-    if (now_ == now) return;
-    now_ = now;
-    emit nowChanged();
+QStringList AppModel::roundTitleParts() const {
+    QStringList parts = catalogTitle().split(titleSeparator, Qt::SkipEmptyParts);
+    if (const QString suffix = exerciseSuffix(category_); !suffix.isEmpty()) parts << suffix;
+    return parts;
 }
 
-double AppModel::elapsedSeconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
+QString AppModel::roundTitle() const {
+    const QString suffix = exerciseSuffix(category_);
+    return suffix.isEmpty() ? catalogTitle() : catalogTitle() + titleSeparator + suffix;
+}
+
+QString AppModel::roundStatus() const {
+    const ear::TrainingState& round = flow()->state();
+    const QString mode = localized(round.mode() == ear::TrainingMode::training ? QStringLiteral("训练")
+                                                                                : QStringLiteral("普通"));
+    // Translated whole, as the catalog's title is: the fragment table knows its pieces.
+    return localized(roundTitle() + titleSeparator + QString::number(round.index() + 1) + QStringLiteral(" / ") +
+                     QString::number(round.questions().size()) + titleSeparator + mode);
+}
+
+QString AppModel::phaseTitle() const {
+    const bool eq = category_ == ear::TrainingCategory::eq;
+    switch (flow()->state().phase()) {
+    case ear::SessionPhase::ready:
+    case ear::SessionPhase::preparing: return QStringLiteral("正在准备声音");
+    case ear::SessionPhase::reference: return eq ? QStringLiteral("正在播放原始素材") : QStringLiteral("正在播放参照");
+    case ear::SessionPhase::playing: return eq ? QStringLiteral("正在播放 EQ 处理") : QStringLiteral("正在播放题目");
+    case ear::SessionPhase::answering: return eq ? QStringLiteral("哪个频段发生了变化？") : QStringLiteral("你听到了什么？");
+    case ear::SessionPhase::revealed: return QStringLiteral("闻澜答案，再记住它");
+    case ear::SessionPhase::replaying: return QStringLiteral("正在重听参照与答案");
+    case ear::SessionPhase::practiceReplay: return QStringLiteral("再听一次，慢慢辨认");
+    case ear::SessionPhase::failed: return QStringLiteral("声音暂时没有播放成功");
+    case ear::SessionPhase::home:
+    case ear::SessionPhase::ended: break;
+    }
+    return QStringLiteral("专注每一次聆听");
+}
+
+QString AppModel::verdict() const {
+    const ear::TrainingState& round = flow()->state();
+    const auto& result = round.result();
+    QString outcome = QStringLiteral("再听一次，感受区别");
+    if (!result || !result->selected || result->selected->empty()) {
+        outcome = QStringLiteral("时间到了");
+    } else if (result->correct) {
+        outcome = QStringLiteral("听对了");
+    }
+    QString correctLabel;
+    if (const ear::Question* question = round.currentQuestion()) {
+        correctLabel = qs(question->answer);
+        for (const auto& option : question->options) {
+            if (option.id == question->answer) {
+                correctLabel = qs(option.label);
+                break;
+            }
+        }
+    }
+    return localized(outcome) + titleSeparator + localized(QStringLiteral("正确答案")) + QStringLiteral(" ") +
+           localized(correctLabel);
 }
 
 // ---- Navigation and rounds ----
@@ -191,85 +262,46 @@ void AppModel::chooseCategory(ear::TrainingCategory category) {
 
 void AppModel::startRound() {
     const bool configuring = screen_ == Screen::configuration;
-    const bool roundOver = screen_ == Screen::session && flow_->state().phase() == ear::SessionPhase::ended;
+    const bool roundOver = screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
     if (!configuring && !roundOver) return;
-    stopPlayback();
-    auto questions = ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard_, random_);
+    auto questions = ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
     const bool empty = questions.empty();
-    flow_->start(std::move(questions), mode_);
+    driver_->startRound(std::move(questions), mode_);
     setScreen(Screen::session);
-    if (!empty) play(ear::PlaybackPurpose::question);
+    if (!empty) driver_->play(ear::PlaybackPurpose::question);
 }
 
 void AppModel::goHome() {
-    stopPlayback();
-    audio_->suspend();
-    flow_->reset();
+    // The screen goes first, so that no view shows the session screen of an emptied round.
     setScreen(Screen::home);
+    driver_->reset();
 }
 
-// ---- Session driver ----
+// ---- The running round ----
 
-void AppModel::cancelPlaybackTask() {
-    if (playbackTask_) playbackTask_->cancel();
-    playbackTask_.reset();
-}
-
-void AppModel::cancelTicker() {
-    if (ticker_) ticker_->cancel();
-    ticker_.reset();
-}
-
-void AppModel::stopPlayback() {
-    cancelPlaybackTask();
-    cancelTicker();
-    audio_->stop();
-}
-
-void AppModel::play(const QString& purpose) {
-    if (const auto parsed = purposeFromName(purpose)) play(*parsed);
+void AppModel::play(Training::PlaybackPurpose purpose) {
+    play(Training::original(purpose));
 }
 
 void AppModel::play(ear::PlaybackPurpose purpose) {
-    const ear::Question* question = flow_->state().currentQuestion();
-    if (!question) return;
-    const ear::Question copy = *question;
-    const auto ticket = flow_->beginPlayback(purpose);
-    // Refused: whatever runs (a playback, the ticker) goes on.
-    if (!ticket) return;
-    stopPlayback();
-    playbackTask_ = CancellationToken();
-    PlaybackSequence::start(this, copy, *ticket, *playbackTask_);
+    driver_->play(purpose);
 }
 
 void AppModel::playCurrent() {
-    play(flow_->state().result() ? ear::PlaybackPurpose::review : ear::PlaybackPurpose::question);
-}
-
-void AppModel::startTicker() {
-    cancelTicker();
-    if (flow_->state().mode() == ear::TrainingMode::training) return;
-    ticker_ = CancellationToken();
-    DeadlineTicker::start(this, *ticker_);
+    driver_->playCurrent();
 }
 
 void AppModel::answer(const QString& optionID) {
-    setNow(elapsedSeconds());
-    if (!flow_->submit(utf8(optionID), now_)) return;
-    audio_->stop();
-    startTicker();
+    driver_->answer(utf8(optionID));
 }
 
 void AppModel::nextQuestion() {
-    cancelTicker();
-    if (flow_->advance()) play(ear::PlaybackPurpose::question);
+    driver_->nextQuestion();
 }
 
 void AppModel::pauseForInterruption() {
-    if (screen_ != Screen::session || flow_->state().phase() == ear::SessionPhase::ended) return;
-    stopPlayback();
-    audio_->suspend();
-    flow_->fail(playbackPausedText);
+    if (screen_ != Screen::session) return;
+    driver_->pauseForInterruption();
 }
 
 }  // namespace harkwell

@@ -4,33 +4,28 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "BackgroundRender.hpp"
-#include "audio/Cancellation.hpp"
 #include "FlowState.hpp"
+#include "RenderPool.hpp"
+#include "SessionDriver.hpp"
+#include "TrainingEnums.hpp"
+#include "audio/AudioBackend.hpp"
 #include "EarTrainingCore/Catalog.hpp"
 #include "EarTrainingCore/QuestionSelection.hpp"
 #include "EarTrainingCore/TrainingState.hpp"
 
 namespace harkwell {
 
-class AudioBackend;
-class NativeAudio;
-class PlaybackSequence;
-class DeadlineTicker;
-
-// Texts the model writes into the round.
+// Shown instead of the exercises when the question bank cannot be read.
 inline constexpr auto loadingErrorText = "离线题库读取失败，请重新安装此版本。";
-inline constexpr auto playbackFailedText = "播放未完成，请再次点按播放；也可返回类别重试。";
-inline constexpr auto playbackPausedText = "播放已暂停。返回后点按继续，将从本题参照重新开始。";
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -39,53 +34,72 @@ class AppModel : public QObject {
     Q_PROPERTY(QString loadingError READ loadingError NOTIFY catalogChanged)
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
     Q_PROPERTY(QVariantList categories READ categories NOTIFY catalogChanged)
-    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(harkwell::Training::AppScreen screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(harkwell::Training::ShownScreen shownScreen READ shownScreen NOTIFY shownScreenChanged)
     Q_PROPERTY(QString category READ category NOTIFY categoryChanged)
     Q_PROPERTY(QString filterID READ filterID WRITE setFilterID NOTIFY filterIDChanged)
-    Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(harkwell::Training::TrainingMode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(QVariantList modes READ modes CONSTANT)
     Q_PROPERTY(QVariantList contentFilters READ contentFilters NOTIFY categoryChanged)
     Q_PROPERTY(int distinctQuestionCount READ distinctQuestionCount NOTIFY poolChanged)
     Q_PROPERTY(QString roundTitle READ roundTitle NOTIFY categoryChanged)
+    Q_PROPERTY(QStringList roundTitleParts READ roundTitleParts NOTIFY categoryChanged)
+    Q_PROPERTY(QString roundStatus READ roundStatus NOTIFY roundStatusChanged)
+    Q_PROPERTY(QString phaseTitle READ phaseTitle NOTIFY phaseTitleChanged)
+    Q_PROPERTY(QString verdict READ verdict NOTIFY verdictChanged)
     Q_PROPERTY(double now READ now NOTIFY nowChanged)
     Q_PROPERTY(harkwell::FlowState* flow READ flow CONSTANT)
 
 public:
     enum class Screen { home, frequencyModes, configuration, session };
+    static_assert(static_cast<int>(Screen::home) == static_cast<int>(Training::AppScreen::Home));
+    static_assert(static_cast<int>(Screen::frequencyModes) == static_cast<int>(Training::AppScreen::FrequencyModes));
+    static_assert(static_cast<int>(Screen::configuration) == static_cast<int>(Training::AppScreen::Configuration));
+    static_assert(static_cast<int>(Screen::session) == static_cast<int>(Training::AppScreen::Session));
 
-    // The application's model: the sound server's output and the shipped question bank.
-    explicit AppModel(QObject* parent = nullptr);
-    // Any output back end and bank loader (tests, tools).
-    AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
-             QObject* parent = nullptr);
-    // ... and a renderer of its own (tests).
-    AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
-             Renderer renderer, QObject* parent = nullptr);
+    // By default the application's own: the sound server's output, the shipped question bank,
+    // the synthesiser and the steady clock from now on.
+    explicit AppModel(std::unique_ptr<AudioBackend> backend = makePulseAudioBackend(),
+                      std::function<ear::Catalog()> loader = [] { return ear::Catalog::load(); },
+                      Renderer renderer = synthesisRenderer(), Clock clock = monotonicClock(),
+                      QObject* parent = nullptr);
     ~AppModel() override;
 
     // Properties.
     QString loadingError() const { return loadingError_; }
     bool hasCatalog() const { return catalog_.has_value(); }
     QVariantList categories() const;
-    QString screen() const;
+    Training::AppScreen screen() const { return static_cast<Training::AppScreen>(screen_); }
     Screen screenValue() const { return screen_; }
+    Training::ShownScreen shownScreen() const { return shownScreen_; }
     QString category() const;
     ear::TrainingCategory categoryValue() const { return category_; }
     QString filterID() const { return filterID_; }
     void setFilterID(const QString& filterID);
-    QString mode() const;
+    Training::TrainingMode mode() const { return Training::mirror(mode_); }
     ear::TrainingMode modeValue() const { return mode_; }
-    void setMode(const QString& mode);
+    void setMode(Training::TrainingMode mode);
+    // The ways of practising, each with its id, mode, label and description.
+    QVariantList modes() const;
     QVariantList contentFilters() const;
     int distinctQuestionCount() const;
     QString roundTitle() const;
-    double now() const { return now_; }
-    FlowState* flow() const { return flow_; }
+    // The title's parts, which are translated one by one.
+    QStringList roundTitleParts() const;
+    // Title, position in the round and way of practising, in the interface language.
+    QString roundStatus() const;
+    // What is happening in the round, as a heading (to be translated).
+    QString phaseTitle() const;
+    // How the answer went and which one was right, in the interface language.
+    QString verdict() const;
+    double now() const { return driver_->now(); }
+    FlowState* flow() const { return driver_->flow(); }
 
     // C++ readings.
     const std::optional<ear::Catalog>& catalog() const { return catalog_; }
     std::vector<ear::Question> filteredQuestions() const;
-    const std::optional<ear::AudibleIdentity>& lastHeard() const { return lastHeard_; }
-    NativeAudio& audio() const { return *audio_; }
+    const std::optional<ear::AudibleIdentity>& lastHeard() const { return driver_->lastHeard(); }
+    SessionDriver& driver() const { return *driver_; }
 
     // Navigation and rounds.
     Q_INVOKABLE void openCategory(const QString& id);
@@ -93,8 +107,8 @@ public:
     Q_INVOKABLE void startRound();
     Q_INVOKABLE void goHome();
 
-    // The session driver.
-    Q_INVOKABLE void play(const QString& purpose);
+    // The running round, handed to the driver.
+    Q_INVOKABLE void play(harkwell::Training::PlaybackPurpose purpose);
     void play(ear::PlaybackPurpose purpose);
     Q_INVOKABLE void playCurrent();
     Q_INVOKABLE void answer(const QString& optionID);
@@ -104,39 +118,30 @@ public:
 signals:
     void catalogChanged();
     void screenChanged();
+    void shownScreenChanged();
     void categoryChanged();
     void filterIDChanged();
     void modeChanged();
     void poolChanged();
     void nowChanged();
+    void roundStatusChanged();
+    void phaseTitleChanged();
+    void verdictChanged();
 
 private:
-    friend class PlaybackSequence;
-    friend class DeadlineTicker;
-
     void setScreen(Screen screen);
-    void setNow(double now);
+    void updateShownScreen();
+    QString catalogTitle() const;
     void chooseCategory(ear::TrainingCategory category);
-    void stopPlayback();
-    void cancelPlaybackTask();
-    void cancelTicker();
-    void startTicker();
-    double elapsedSeconds() const;
 
     std::optional<ear::Catalog> catalog_;
     QString loadingError_;
     Screen screen_ = Screen::home;
+    Training::ShownScreen shownScreen_ = Training::ShownScreen::Home;
     ear::TrainingCategory category_ = ear::TrainingCategory::triad;
     QString filterID_ = QStringLiteral("mixed");
     ear::TrainingMode mode_ = ear::TrainingMode::normal;
-    FlowState* flow_ = nullptr;
-    double now_ = 0;
-    NativeAudio* audio_ = nullptr;
-    std::chrono::steady_clock::time_point origin_;
-    std::optional<CancellationToken> playbackTask_;
-    std::optional<CancellationToken> ticker_;
-    std::optional<ear::AudibleIdentity> lastHeard_;
-    Renderer renderer_;
+    SessionDriver* driver_ = nullptr;
     ear::SystemRandomSource random_;
 };
 

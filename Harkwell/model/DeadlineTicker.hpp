@@ -1,23 +1,23 @@
-// The timed round's deadline watch: every 100 ms it updates the model's clock reading and
-// lets the round notice a missed answer deadline or the end of the reveal pause.
+// The timed round's deadline watch: every 100 ms it runs one check, until the check reports
+// that nothing is left to watch or the task is cancelled.
 #pragma once
 
 #include <QPointer>
+
+#include <functional>
 
 #include "audio/Cancellation.hpp"
 
 namespace harkwell {
 
-class AppModel;
-
 class DeadlineTicker {
 public:
-    // Starts the loop; cancel `task` to end it at its next check.
-    static void start(AppModel* model, CancellationToken task);
+    // Starts the loop; `check` runs on `context`'s thread and returns false to end it. The
+    // wake-ups belong to `context`: if it goes away, the loop ends with it.
+    static void start(QObject* context, CancellationToken task, std::function<bool()> check);
 
 private:
-    static void sleepThenTick(QPointer<AppModel> model, CancellationToken task);
-    static void tick(QPointer<AppModel> model, CancellationToken task);
+    static void sleepThenTick(QPointer<QObject> context, CancellationToken task, std::function<bool()> check);
 };
 
 }  // namespace harkwell

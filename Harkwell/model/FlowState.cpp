@@ -11,15 +11,6 @@ QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString purposeName(ear::PlaybackPurpose purpose) {
-    switch (purpose) {
-    case ear::PlaybackPurpose::question: return QStringLiteral("question");
-    case ear::PlaybackPurpose::review: return QStringLiteral("review");
-    case ear::PlaybackPurpose::practice: return QStringLiteral("practice");
-    }
-    return {};
-}
-
 }  // namespace
 
 FlowState::FlowState(QObject* parent) : QObject(parent) {}
@@ -29,11 +20,27 @@ auto FlowState::apply(Operation&& operation) {
     const ear::TrainingState before = state_;
     if constexpr (std::is_void_v<decltype(operation(state_))>) {
         operation(state_);
-        if (!(state_ == before)) emit changed();
+        announceChanges(before);
     } else {
         auto result = operation(state_);
-        if (!(state_ == before)) emit changed();
+        announceChanges(before);
         return result;
+    }
+}
+
+void FlowState::announceChanges(const ear::TrainingState& before) {
+    if (state_ == before) return;
+    if (state_.phase() != before.phase()) emit phaseChanged();
+    if (state_.mode() != before.mode()) emit modeChanged();
+    if (state_.index() != before.index() || !(state_.questions() == before.questions())) emit questionChanged();
+    if (!(state_.result() == before.result())) emit resultChanged();
+    if (state_.errorMessage() != before.errorMessage()) emit errorMessageChanged();
+    if (state_.isPlaying() != before.isPlaying()) emit isPlayingChanged();
+    if (state_.statusTitle() != before.statusTitle() || state_.displayText() != before.displayText()) {
+        emit soundTextChanged();
+    }
+    if (state_.answerSeconds != before.answerSeconds || state_.revealSeconds != before.revealSeconds) {
+        emit timingChanged();
     }
 }
 
@@ -45,6 +52,7 @@ QVariantMap FlowState::questionMap(const ear::Question& question) {
     return QVariantMap{
         {QStringLiteral("id"), qs(question.id)},
         {QStringLiteral("category"), qs(ear::rawValue(question.category))},
+        {QStringLiteral("isEQ"), question.category == ear::TrainingCategory::eq},
         {QStringLiteral("hint"), qs(question.hint)},
         {QStringLiteral("label"), qs(question.label)},
         {QStringLiteral("answer"), qs(question.answer)},
@@ -54,37 +62,15 @@ QVariantMap FlowState::questionMap(const ear::Question& question) {
     };
 }
 
-QString FlowState::phase() const { return qs(ear::rawValue(state_.phase())); }
+Training::SessionPhase FlowState::phase() const { return Training::mirror(state_.phase()); }
+Training::TrainingMode FlowState::mode() const { return Training::mirror(state_.mode()); }
 int FlowState::index() const { return static_cast<int>(state_.index()); }
 int FlowState::questionCount() const { return static_cast<int>(state_.questions().size()); }
-
-QVariantList FlowState::questions() const {
-    QVariantList list;
-    for (const auto& question : state_.questions()) list.append(questionMap(question));
-    return list;
-}
-
-QString FlowState::mode() const { return qs(ear::rawValue(state_.mode())); }
-QString FlowState::purpose() const { return purposeName(state_.purpose()); }
-qulonglong FlowState::generation() const { return state_.generation(); }
 bool FlowState::hasResult() const { return state_.result().has_value(); }
-
-QString FlowState::resultSelected() const {
-    const auto& result = state_.result();
-    return result && result->selected ? qs(*result->selected) : QString();
-}
-
-bool FlowState::resultCorrect() const { return state_.result() && state_.result()->correct; }
 
 QString FlowState::errorMessage() const {
     return state_.errorMessage() ? qs(*state_.errorMessage()) : QString();
 }
-
-bool FlowState::playingReference() const { return state_.playingReference(); }
-bool FlowState::hasDeadline() const { return state_.deadline().has_value(); }
-double FlowState::deadline() const { return state_.deadline().value_or(0.0); }
-bool FlowState::hasRevealDeadline() const { return state_.revealDeadline().has_value(); }
-double FlowState::revealDeadline() const { return state_.revealDeadline().value_or(0.0); }
 
 QVariant FlowState::currentQuestion() const {
     const ear::Question* question = state_.currentQuestion();
@@ -92,8 +78,6 @@ QVariant FlowState::currentQuestion() const {
 }
 
 bool FlowState::isPlaying() const { return state_.isPlaying(); }
-bool FlowState::canAnswer() const { return state_.canAnswer(); }
-bool FlowState::isRevealed() const { return state_.isRevealed(); }
 QString FlowState::statusTitle() const { return qs(state_.statusTitle()); }
 QString FlowState::displayText() const { return qs(state_.displayText()); }
 double FlowState::answerSeconds() const { return state_.answerSeconds; }

@@ -1,5 +1,5 @@
 // The running round as the views see it: a QObject over the round's TrainingState that
-// announces every change with one signal.
+// announces each group of changes with a signal of its own.
 #pragma once
 
 #include <QObject>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TrainingEnums.hpp"
 #include "EarTrainingCore/TrainingState.hpp"
 
 namespace harkwell {
@@ -20,56 +21,32 @@ class FlowState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The round belongs to AppModel.flow")
 
-    Q_PROPERTY(QString phase READ phase NOTIFY changed)
-    Q_PROPERTY(int index READ index NOTIFY changed)
-    Q_PROPERTY(int questionCount READ questionCount NOTIFY changed)
-    Q_PROPERTY(QVariantList questions READ questions NOTIFY changed)
-    Q_PROPERTY(QString mode READ mode NOTIFY changed)
-    Q_PROPERTY(QString purpose READ purpose NOTIFY changed)
-    Q_PROPERTY(qulonglong generation READ generation NOTIFY changed)
-    Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
-    Q_PROPERTY(QString resultSelected READ resultSelected NOTIFY changed)
-    Q_PROPERTY(bool resultCorrect READ resultCorrect NOTIFY changed)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    Q_PROPERTY(bool playingReference READ playingReference NOTIFY changed)
-    Q_PROPERTY(bool hasDeadline READ hasDeadline NOTIFY changed)
-    Q_PROPERTY(double deadline READ deadline NOTIFY changed)
-    Q_PROPERTY(bool hasRevealDeadline READ hasRevealDeadline NOTIFY changed)
-    Q_PROPERTY(double revealDeadline READ revealDeadline NOTIFY changed)
-    Q_PROPERTY(QVariant currentQuestion READ currentQuestion NOTIFY changed)
-    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
-    Q_PROPERTY(bool canAnswer READ canAnswer NOTIFY changed)
-    Q_PROPERTY(bool isRevealed READ isRevealed NOTIFY changed)
-    Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
-    Q_PROPERTY(QString displayText READ displayText NOTIFY changed)
-    Q_PROPERTY(double answerSeconds READ answerSeconds WRITE setAnswerSeconds NOTIFY changed)
-    Q_PROPERTY(double revealSeconds READ revealSeconds WRITE setRevealSeconds NOTIFY changed)
+    Q_PROPERTY(harkwell::Training::SessionPhase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(harkwell::Training::TrainingMode mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(int index READ index NOTIFY questionChanged)
+    Q_PROPERTY(int questionCount READ questionCount NOTIFY questionChanged)
+    Q_PROPERTY(QVariant currentQuestion READ currentQuestion NOTIFY questionChanged)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY soundTextChanged)
+    Q_PROPERTY(QString displayText READ displayText NOTIFY soundTextChanged)
+    Q_PROPERTY(double answerSeconds READ answerSeconds WRITE setAnswerSeconds NOTIFY timingChanged)
+    Q_PROPERTY(double revealSeconds READ revealSeconds WRITE setRevealSeconds NOTIFY timingChanged)
 
 public:
     explicit FlowState(QObject* parent = nullptr);
 
     const ear::TrainingState& state() const { return state_; }
 
-    QString phase() const;
+    Training::SessionPhase phase() const;
+    Training::TrainingMode mode() const;
     int index() const;
     int questionCount() const;
-    QVariantList questions() const;
-    QString mode() const;
-    QString purpose() const;
-    qulonglong generation() const;
-    bool hasResult() const;
-    QString resultSelected() const;
-    bool resultCorrect() const;
-    QString errorMessage() const;
-    bool playingReference() const;
-    bool hasDeadline() const;
-    double deadline() const;
-    bool hasRevealDeadline() const;
-    double revealDeadline() const;
     QVariant currentQuestion() const;
+    bool hasResult() const;
+    QString errorMessage() const;
     bool isPlaying() const;
-    bool canAnswer() const;
-    bool isRevealed() const;
     QString statusTitle() const;
     QString displayText() const;
     double answerSeconds() const;
@@ -95,12 +72,22 @@ public:
     static QVariantMap questionMap(const ear::Question& question);
 
 signals:
-    void changed();
+    void phaseChanged();
+    void modeChanged();
+    // The round's questions or the position in them.
+    void questionChanged();
+    void resultChanged();
+    void errorMessageChanged();
+    void isPlayingChanged();
+    // The title and text of the sound being described.
+    void soundTextChanged();
+    void timingChanged();
 
 private:
-    // Runs one operation and signals once if it changed anything.
+    // Runs one operation and announces what it changed.
     template <typename Operation>
     auto apply(Operation&& operation);
+    void announceChanges(const ear::TrainingState& before);
 
     ear::TrainingState state_;
 };

@@ -53,4 +53,8 @@ QString Localization::localized(const QString& text) const {
     return harkwell::localized(text);
 }
 
+QString Localization::inEnglish(const QString& text) const {
+    return translateToEnglish(text);
+}
+
 }  // namespace harkwell

@@ -40,6 +40,9 @@ public:
     bool english() const;
 
     Q_INVOKABLE QString localized(const QString& text) const;
+    // The English text whatever the stored language: for bindings that read `english`
+    // themselves and so follow its changes.
+    Q_INVOKABLE QString inEnglish(const QString& text) const;
 
 signals:
     void languageChanged();

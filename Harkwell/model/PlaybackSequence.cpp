@@ -2,26 +2,23 @@
 
 #include <utility>
 
-#include "AppModel.hpp"
-#include "EarTrainingCore/QuestionSelection.hpp"
+#include "SessionDriver.hpp"
 
 namespace harkwell {
 
-PlaybackSequence::PlaybackSequence(AppModel* model, ear::Question question, std::uint64_t ticket,
+PlaybackSequence::PlaybackSequence(Parts parts, ear::Question question, std::uint64_t ticket,
                                    CancellationToken task)
-    : model_(model), question_(std::move(question)), ticket_(ticket), task_(std::move(task)) {}
+    : parts_(std::move(parts)), question_(std::move(question)), ticket_(ticket), task_(std::move(task)) {}
 
-void PlaybackSequence::start(AppModel* model, ear::Question question, std::uint64_t ticket,
-                             CancellationToken task) {
+void PlaybackSequence::start(Parts parts, ear::Question question, std::uint64_t ticket, CancellationToken task) {
     std::shared_ptr<PlaybackSequence> sequence(
-        new PlaybackSequence(model, std::move(question), ticket, std::move(task)));
+        new PlaybackSequence(std::move(parts), std::move(question), ticket, std::move(task)));
     sequence->begin();
 }
 
 void PlaybackSequence::begin() {
-    AppModel* model = model_.data();
-    if (!model) return;
-    if (model->audio_->start()) {
+    if (!parts_.flow || !parts_.audio) return;
+    if (parts_.audio->start()) {
         endWithFailure();
         return;
     }
@@ -31,16 +28,12 @@ void PlaybackSequence::begin() {
 }
 
 void PlaybackSequence::renderPart() {
-    AppModel* model = model_.data();
-    if (!model) return;
-    renderInBackground(model->renderer_, question_, referencePart_,
+    renderInBackground(parts_.renderer, question_, referencePart_,
                        [self = shared_from_this()](RenderOutcome outcome) { self->rendered(std::move(outcome)); });
 }
 
-AppModel* PlaybackSequence::current() const {
-    AppModel* model = model_.data();
-    if (!model || task_.isCancelled() || model->flow_->state().generation() != ticket_) return nullptr;
-    return model;
+bool PlaybackSequence::current() const {
+    return parts_.flow && parts_.audio && !task_.isCancelled() && parts_.flow->state().generation() == ticket_;
 }
 
 void PlaybackSequence::rendered(RenderOutcome outcome) {
@@ -48,17 +41,15 @@ void PlaybackSequence::rendered(RenderOutcome outcome) {
         endWithFailure();
         return;
     }
-    AppModel* model = current();
-    if (!model) return;
+    if (!current()) return;
     if (referencePart_) {
-        model->flow_->referenceStarted(ticket_);
+        parts_.flow->referenceStarted(ticket_);
     } else {
-        model->flow_->targetStarted(ticket_);
-        // Set when the target begins to sound, so the next round can avoid opening with it.
-        model->lastHeard_ = ear::AudibleIdentity(question_);
+        parts_.flow->targetStarted(ticket_);
+        parts_.targetStarted(question_);
     }
-    model->audio_->play(std::move(*outcome), task_,
-                        [self = shared_from_this()](PlaybackOutcome result) { self->played(result); });
+    parts_.audio->play(std::move(*outcome), task_,
+                       [self = shared_from_this()](PlaybackOutcome result) { self->played(result); });
 }
 
 void PlaybackSequence::played(const PlaybackOutcome& outcome) {
@@ -66,8 +57,7 @@ void PlaybackSequence::played(const PlaybackOutcome& outcome) {
         endWithFailure();
         return;
     }
-    AppModel* model = current();
-    if (!model) return;
+    if (!current()) return;
     if (!targetDone_) {
         // The target is rendered only now: the pause between the parts is its render time.
         targetDone_ = true;
@@ -75,14 +65,12 @@ void PlaybackSequence::played(const PlaybackOutcome& outcome) {
         renderPart();
         return;
     }
-    model->setNow(model->elapsedSeconds());
-    model->flow_->playbackFinished(ticket_, model->now_);
-    model->startTicker();
+    parts_.finished(ticket_);
 }
 
 void PlaybackSequence::endWithFailure() {
     // Reported only while this playback is still the latest thing that happened.
-    if (AppModel* model = current()) model->flow_->fail(playbackFailedText);
+    if (current()) parts_.flow->fail(playbackFailedText);
 }
 
 }  // namespace harkwell

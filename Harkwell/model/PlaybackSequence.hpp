@@ -5,37 +5,49 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
-#include "BackgroundRender.hpp"
+#include "FlowState.hpp"
+#include "RenderPool.hpp"
 #include "audio/Cancellation.hpp"
 #include "audio/NativeAudio.hpp"
 #include "EarTrainingCore/Catalog.hpp"
 
 namespace harkwell {
 
-class AppModel;
-
 // A task bound to the main thread: each step runs there, and the sequence waits for a render
-// or a playback by handing a continuation to it. It holds the model weakly and keeps itself
-// alive through the continuation it is waiting on.
+// or a playback by handing a continuation to it. It holds the round and the output weakly and
+// keeps itself alive through the continuation it is waiting on.
 class PlaybackSequence : public std::enable_shared_from_this<PlaybackSequence> {
 public:
+    // What a sequence works with, lent by its owner.
+    struct Parts {
+        QPointer<FlowState> flow;
+        QPointer<NativeAudio> audio;
+        Renderer renderer;
+        // The target of this question began to sound.
+        std::function<void(const ear::Question&)> targetStarted;
+        // Both parts have been heard to their end.
+        std::function<void(std::uint64_t ticket)> finished;
+    };
+
     // Starts the sequence at once; cancel `task` to end it at its next check.
-    static void start(AppModel* model, ear::Question question, std::uint64_t ticket, CancellationToken task);
+    static void start(Parts parts, ear::Question question, std::uint64_t ticket, CancellationToken task);
 
 private:
-    PlaybackSequence(AppModel* model, ear::Question question, std::uint64_t ticket, CancellationToken task);
+    PlaybackSequence(Parts parts, ear::Question question, std::uint64_t ticket, CancellationToken task);
 
     void begin();
     void renderPart();
     void rendered(RenderOutcome outcome);
     void played(const PlaybackOutcome& outcome);
-    // The model, while it exists, the task runs and the round still belongs to this ticket.
-    AppModel* current() const;
+    // True while the round and the output exist, the task runs and the round still belongs to
+    // this ticket.
+    bool current() const;
     void endWithFailure();
 
-    QPointer<AppModel> model_;
+    const Parts parts_;
     const ear::Question question_;
     const std::uint64_t ticket_;
     const CancellationToken task_;

@@ -21,6 +21,13 @@ ApplicationWindow {
         value: Qt.locale(Localization.language)
     }
 
+    // Ends the program the way closing the window does.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+
     TrainingRootView {
         objectName: "root-view"
         anchors.fill: parent

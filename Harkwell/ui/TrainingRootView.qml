@@ -1,9 +1,9 @@
-// The window's content: background, scroll area, header with the settings button, and the
-// screen the model asks for. Owns the model unless one is handed in (tests do).
+// The window's content: background, scroll area, header with the settings button, the screen
+// the model asks for and the settings sheet. Owns the model unless one is handed in (tests do),
+// and reports to it when the window leaves the foreground.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import QtQuick.Window
 import Harkwell.Model
 
@@ -11,8 +11,8 @@ Item {
     id: root
 
     property AppModel model: null
-    // The side panel being presented: "" or "settings".
-    property string destination: ""
+    // Whether the settings panel is presented.
+    property bool settingsShown: false
 
     // Dark appearance with the accent as tint, for the few standard controls used.
     palette {
@@ -42,26 +42,6 @@ Item {
     readonly property int answerColumns:
         compact ? 2 : (question && question.options.length > 5 ? 3 : 2)
 
-    // The screen shown below the header: the start-up error wins over the model's screen, and
-    // a finished round shows its summary.
-    readonly property string shownScreen: {
-        if (!model)
-            return ""
-        if (model.loadingError !== "")
-            return "loadingError"
-        if (model.screen === "session")
-            return model.flow.phase === "ended" ? "ended" : "session"
-        return model.screen
-    }
-
-    readonly property string roundStatus: {
-        if (!model)
-            return ""
-        const flow = model.flow
-        return model.roundTitle + " · " + (flow.index + 1) + " / " + flow.questionCount + " · "
-            + (flow.mode === "training" ? Tr.t("训练") : Tr.t("普通"))
-    }
-
     Component {
         id: ownModel
         AppModel {}
@@ -80,7 +60,7 @@ Item {
     // Leaving the foreground pauses a round; coming back does nothing.
     Connections {
         target: Application
-        function onStateChanged() {
+        function onStateChanged(): void {
             if (Application.state !== Qt.ApplicationActive && root.model)
                 root.model.pauseForInterruption()
         }
@@ -88,31 +68,14 @@ Item {
     Connections {
         target: root.Window.window
         ignoreUnknownSignals: true
-        function onVisibilityChanged(visibility) {
+        function onVisibilityChanged(visibility: int): void {
             if ((visibility === Window.Hidden || visibility === Window.Minimized) && root.model)
                 root.model.pauseForInterruption()
         }
     }
 
-    Shape {
+    AppBackground {
         anchors.fill: parent
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: LinearGradient {
-                x1: 0
-                y1: root.height
-                x2: root.width
-                y2: 0
-                GradientStop { position: 0; color: AppPalette.ink }
-                GradientStop { position: 1; color: AppPalette.backgroundEnd }
-            }
-            startX: 0
-            startY: 0
-            PathLine { x: root.width; y: 0 }
-            PathLine { x: root.width; y: root.height }
-            PathLine { x: 0; y: root.height }
-            PathLine { x: 0; y: 0 }
-        }
     }
 
     Flickable {
@@ -135,183 +98,17 @@ Item {
             width: Math.min(1140, scroller.width - 2 * root.outerPadding)
             spacing: 20
 
-            // Header: symbol, titles and (off the session screen) the toolbar.
-            Item {
-                objectName: "header"
+            AppHeader {
                 width: parent.width
-                implicitHeight: headerRow.implicitHeight + 14
-
-                Row {
-                    id: headerRow
-                    width: parent.width
-                    spacing: 12
-
-                    SymbolIcon {
-                        id: appSymbol
-                        anchors.verticalCenter: parent.verticalCenter
-                        symbol: "circle.lefthalf.filled"
-                        size: 32
-                    }
-                    Column {
-                        id: titles
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 3
-                        StyledText {
-                            objectName: "header-title"
-                            text: Tr.t("闻澜")
-                            wrapMode: Text.NoWrap
-                            font.pixelSize: AppPalette.title2
-                            font.weight: Font.DemiBold
-                        }
-                        StyledText {
-                            objectName: "header-subtitle"
-                            text: Tr.t("音乐听力训练")
-                            wrapMode: Text.NoWrap
-                            font.pixelSize: AppPalette.caption
-                            color: AppPalette.muted
-                        }
-                    }
-                    FirstThatFits {
-                        objectName: "toolbar"
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: headerRow.width - appSymbol.width - titles.width - 2 * headerRow.spacing
-                        visible: root.model !== null && root.model.screen !== "session"
-
-                        SettingsButton {
-                            objectName: "settings-button"
-                            onClicked: root.destination = "settings"
-                        }
-                        SettingsButton {
-                            objectName: "settings-button-compact"
-                            iconOnly: true
-                            onClicked: root.destination = "settings"
-                        }
-                    }
-                }
-                Divider {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    strength: 0.3
-                }
+                showsToolbar: root.model !== null && root.model.screen !== Training.AppScreen.Session
+                onSettingsRequested: root.settingsShown = true
             }
 
-            // One screen at a time, each in a repeater of zero or one item: Qt 6.4's Loader
-            // cannot create components bound to this file's scope.
-            Repeater {
-                model: root.shownScreen === "loadingError" ? 1 : 0
-                Item {
-                    width: stack.width
-                    implicitHeight: errorText.implicitHeight + 32
-                    StyledText {
-                        id: errorText
-                        objectName: "loading-error"
-                        x: 16
-                        y: 16
-                        width: parent.width - 32
-                        text: Tr.t(root.model.loadingError)
-                        color: AppPalette.red
-                    }
-                }
-            }
-
-            Repeater {
-                model: root.shownScreen === "home" ? 1 : 0
-                HomeScreen {
-                    width: stack.width
-                    appModel: root.model
-                }
-            }
-
-            Repeater {
-                model: root.shownScreen === "frequencyModes" ? 1 : 0
-                Item {
-                    width: stack.width
-                    implicitHeight: frequencyModes.implicitHeight
-                    FrequencyModesScreen {
-                        id: frequencyModes
-                        appModel: root.model
-                        width: Math.min(620, parent.width)
-                        anchors.horizontalCenter: parent.horizontalCenter
-                    }
-                }
-            }
-
-            Repeater {
-                model: root.shownScreen === "configuration" ? 1 : 0
-                Item {
-                    width: stack.width
-                    implicitHeight: configuration.implicitHeight
-                    ConfigurationScreen {
-                        id: configuration
-                        appModel: root.model
-                        width: Math.min(520, parent.width)
-                        anchors.horizontalCenter: parent.horizontalCenter
-                    }
-                }
-            }
-
-            Repeater {
-                model: root.shownScreen === "ended" ? 1 : 0
-                Item {
-                    width: stack.width
-                    implicitHeight: endedCard.height
-                    Rectangle {
-                        id: endedCard
-                        objectName: "end-of-round"
-                        width: Math.min(500, parent.width)
-                        height: summary.implicitHeight + 80
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        radius: 24
-                        color: AppPalette.card
-                        EndOfRound {
-                            id: summary
-                            appModel: root.model
-                            x: 40
-                            y: 40
-                            width: parent.width - 80
-                        }
-                    }
-                }
-            }
-
-            Repeater {
-                model: root.shownScreen === "session" ? 1 : 0
-                Item {
-                    width: stack.width
-                    implicitHeight: container.visible ? container.implicitHeight : 0
-                    Column {
-                        id: container
-                        objectName: "session-container"
-                        visible: !!root.question
-                        width: Math.min(980, parent.width)
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        spacing: 20
-
-                        NavigationRow {
-                            width: parent.width
-                            appModel: root.model
-                            status: root.roundStatus
-                        }
-
-                        Rectangle {
-                            objectName: "session-panel"
-                            readonly property real inset: root.compact ? 20 : 36
-                            width: parent.width
-                            implicitHeight: sessionScreen.implicitHeight + 2 * inset
-                            radius: 24
-                            color: AppPalette.card
-                            SessionScreen {
-                                id: sessionScreen
-                                x: parent.inset
-                                y: parent.inset
-                                width: parent.width - 2 * parent.inset
-                                appModel: root.model
-                                compact: root.compact
-                                answerColumns: root.answerColumns
-                            }
-                        }
-                    }
-                }
+            ScreenSwitcher {
+                width: parent.width
+                model: root.model
+                compact: root.compact
+                answerColumns: root.answerColumns
             }
         }
     }
@@ -320,11 +117,11 @@ Item {
         id: settingsSheet
         objectName: "settings-sheet"
         palette: root.palette
-        presented: root.destination === "settings"
-        onDismissed: root.destination = ""
+        presented: root.settingsShown
+        onDismissed: root.settingsShown = false
         contentItem: SettingsPanel {
             objectName: "settings-panel"
-            onDone: root.destination = ""
+            onDone: root.settingsShown = false
         }
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -58,8 +59,15 @@ inline constexpr double textureRMS = 0.075;
 inline constexpr double loudnessTarget = 0.09;
 // Mean block power of -70 LKFS.
 inline constexpr double absoluteGate = 1.1724653045822981e-07;
-// Longer test tones are refused instead of allocating without bound.
-inline constexpr double maximumToneSeconds = 60.0;
+// Every segment is bounded before its buffer is allocated: a longer one is refused with
+// invalidParameters instead of asking for gigabytes (a progression of 20 000 empty chords would).
+inline constexpr double maximumSegmentSeconds = 60.0;
+inline constexpr double maximumToneSeconds = maximumSegmentSeconds;
+// As many chords as fill the longest segment.
+inline constexpr std::size_t maximumProgressionChords = 100;
+static_assert(maximumProgressionChords * progressionSlotSeconds <= maximumSegmentSeconds + 1e-9);
+// Notes sounded together: one per MIDI note number. Each adds a pass over the whole segment.
+inline constexpr std::size_t maximumNotesPerSound = 128;
 
 // The texture's noise: a 32-bit linear congruential generator, advanced before each use,
 // giving values uniform in -1...1.

@@ -10,7 +10,8 @@ namespace ear {
 inline constexpr const char* resourceBundleName = "EarTrainingCore_EarTrainingCore.bundle";
 
 // The directories searched for the bundle, in order: <exe>/../share/harkwell,
-// the directory fixed at build time, and the executable's own directory.
+// the source tree it was built from (developer builds, HARKWELL_BUILD_TREE_RESOURCES),
+// and the executable's own directory.
 std::vector<std::filesystem::path> resourceBundleCandidates();
 
 // The bundle directory itself (<candidate>/resourceBundleName) of the first candidate

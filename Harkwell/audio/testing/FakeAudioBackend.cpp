@@ -18,10 +18,11 @@ std::optional<std::string> FakeAudioBackend::start() {
     return std::nullopt;
 }
 
-void FakeAudioBackend::schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) {
+void FakeAudioBackend::schedule(std::vector<float> samples, PlaybackReport onFinished) {
     calls_.push_back(Call::schedule);
     dropCurrent();
-    scheduled_.push_back({std::vector<float>(samples, samples + count), std::move(onPlayedBack), false});
+    auto onPlayedBack = [onFinished] { onFinished(std::nullopt); };
+    scheduled_.push_back({std::move(samples), std::move(onFinished), std::move(onPlayedBack), false});
     finished_ = false;
     paused_ = false;
     if (autoDelay_) autoTimer_->start(*autoDelay_);
@@ -56,6 +57,14 @@ void FakeAudioBackend::complete(std::size_t index) {
         autoTimer_->stop();
     }
     buffer.onPlayedBack();
+}
+
+bool FakeAudioBackend::failCurrent(const std::string& error) {
+    if (!isPlaying()) return false;
+    finished_ = true;
+    autoTimer_->stop();
+    scheduled_.back().onFinished(error);
+    return true;
 }
 
 void FakeAudioBackend::fireConfigurationChange() {

@@ -23,7 +23,8 @@ public:
 
     struct Scheduled {
         std::vector<float> samples;
-        std::function<void()> onPlayedBack;
+        PlaybackReport onFinished;
+        std::function<void()> onPlayedBack;  // onFinished without an error
         bool dropped = false;  // flushed by stopPlayer() or replaced by a later schedule()
     };
 
@@ -32,7 +33,7 @@ public:
 
     // AudioBackend
     std::optional<std::string> start() override;
-    void schedule(const float* samples, std::size_t count, std::function<void()> onPlayedBack) override;
+    void schedule(std::vector<float> samples, PlaybackReport onFinished) override;
     void stopPlayer() override;
     void pause() override;
     void setConfigurationChangeHandler(std::function<void()> handler) override;
@@ -46,6 +47,8 @@ public:
     bool completeCurrent();
     // Reports buffer `index` as played back even if it was dropped: a late report.
     void complete(std::size_t index);
+    // Reports the newest buffer as failed with this error; returns false when none is playing.
+    bool failCurrent(const std::string& error);
     void fireConfigurationChange();
 
     // What the test inspects.

@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <sstream>
 
 #include "EarTrainingCore/MusicDSP.hpp"
 #include "EventLoop.hpp"
@@ -120,6 +122,57 @@ protected:
         ASSERT_TRUE(runUntil([&] { return recorder->sampleCount() > 0; }, 5s)) << "the monitor records nothing";
     }
 
+    // The segment is in the recording, starting between `from` and `to`, whole and unchanged;
+    // returns the number of recorded samples that were gaps. PulseAudio records every sample.
+    // PipeWire on a loaded machine misses cycles of its graph: the monitor then holds exact
+    // silence, one quantum or a few (128 samples each while parec asks for 5 ms), in place of
+    // those cycles' samples or ahead of them (testing::matchAt); under heavy load we saw runs of
+    // up to 1024 samples and 5 % of a segment in all. On PipeWire such gaps of up to 1024 samples,
+    // 10 % of the segment in all, are put down to the server; every other sample must still
+    // match, in order, and the timing checks stay as strict as on PulseAudio.
+    static std::size_t expectHeardIntact(const std::vector<float>& recording, std::size_t from, std::size_t to,
+                                         const ear::SampleBuffer& segment) {
+        const std::size_t longestGap = pipeWire() ? 1024 : 0;
+        testing::GappedMatch match;
+        for (std::size_t offset = from; offset <= to; ++offset) {
+            const auto candidate = testing::matchAt(recording, offset, segment, longestGap);
+            if (candidate.correlation > match.correlation) match = candidate;
+        }
+        EXPECT_GT(match.correlation, 0.999) << "on " << server->kindName() << ", leaving out " << match.gaps
+                                            << " gaps of " << match.gapSamples << " samples";
+        EXPECT_LE(match.gapSamples, segment.size() / 10) << match.gaps << " gaps";
+        if (match.gaps > 0) {
+            std::printf("[ gaps     ] %s left %zu gaps, %zu samples in all, %zu of them ahead of the sound\n",
+                        server->kindName(), match.gaps, match.gapSamples, match.lateSamples);
+        }
+        return match.gapSamples;
+    }
+
+    // The name of the sink the only sink input plays on ("" when there is none), and the sink
+    // input's index in `input`.
+    static std::string streamSink(std::string* input = nullptr) {
+        std::string sinks, inputs;
+        if (server->pactl({"list", "short", "sinks"}, &sinks) != 0) return "";
+        if (server->pactl({"list", "short", "sink-inputs"}, &inputs) != 0) return "";
+        const auto fields = [](const std::string& line) {
+            std::vector<std::string> result;
+            std::istringstream stream(line);
+            for (std::string field; std::getline(stream, field, '\t');) result.push_back(field);
+            return result;
+        };
+        const auto stream = fields(inputs.substr(0, inputs.find('\n')));
+        if (stream.size() < 2) return "";
+        if (input) *input = stream[0];
+        std::istringstream lines(sinks);
+        for (std::string line; std::getline(lines, line);) {
+            const auto sink = fields(line);
+            if (sink.size() >= 2 && sink[0] == stream[1]) return sink[1];
+        }
+        return "";
+    }
+
+    static bool pipeWire() { return server->kind() == testing::SoundServerKind::pipeWire; }
+
     void waitFor(std::chrono::milliseconds span) {
         const auto until = Clock::now() + span;
         runUntil([&] { return Clock::now() >= until; }, span + 1s);
@@ -131,6 +184,58 @@ protected:
     std::unique_ptr<MonitorRecorder> recorder;
     int configurationChanges = 0;
 };
+
+// The comparison that lets PipeWire's missed cycles through must still catch what a faulty
+// output does: wrong samples, a cut end, a long silence, sound out of order.
+TEST(RecordingComparison, GapsOfMissedCyclesPassAndFaultsOfThePlayerDoNot) {
+    const auto segment = sine(0.2, 441.0);
+    const std::size_t lead = 100;
+    const auto recorded = [&](auto edit) {
+        std::vector<float> recording(lead, 0.0f);
+        recording.insert(recording.end(), segment.begin(), segment.end());
+        recording.resize(recording.size() + 1000, 0.0f);
+        edit(recording);
+        return recording;
+    };
+    const auto silence = [](std::size_t at, std::size_t length, bool ahead) {
+        return [=](std::vector<float>& r) {
+            const auto where = r.begin() + static_cast<std::ptrdiff_t>(lead + at);
+            if (ahead) {
+                r.insert(where, length, 0.0f);
+            } else {
+                std::fill(where, where + static_cast<std::ptrdiff_t>(length), 0.0f);
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<float>&)> edit;
+        bool passes;
+        std::size_t gapSamples;
+    };
+    const std::vector<Case> cases{
+        {"untouched", [](std::vector<float>&) {}, true, 0},
+        {"a cycle lost", silence(3000, 128, false), true, 128},
+        {"a cycle late", silence(3000, 128, true), true, 128},
+        {"both, twice", [&](auto& r) { silence(1000, 256, true)(r); silence(6000, 128, false)(r); }, true, 384},
+        {"a silence longer than a quantum", silence(3000, 2000, false), false, 0},
+        {"the end cut", [&](auto& r) { std::fill(r.begin() + static_cast<std::ptrdiff_t>(lead + 6000), r.end(), 0.0f); },
+         false, 0},
+        {"samples repeated", [](auto& r) { r.insert(r.begin() + 3000, r.begin() + 2963, r.begin() + 3000); }, false, 0},
+        {"samples inverted", [](auto& r) { for (std::size_t i = 3000; i < 3100; ++i) r[i] *= -1.0f; }, false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto match = testing::matchAt(recorded(c.edit), lead, segment, 1024);
+        EXPECT_EQ(match.correlation > 0.999, c.passes) << c.name << ": " << match.correlation;
+        if (c.passes) {
+            EXPECT_EQ(match.gapSamples, c.gapSamples) << c.name;
+        }
+        // Without a tolerance (PulseAudio) every gap fails.
+        if (c.gapSamples > 0) {
+            EXPECT_LE(testing::matchAt(recorded(c.edit), lead, segment, 0).correlation, 0.999) << c.name;
+        }
+    }
+}
 
 TEST_F(AudioOutputEndToEndTest, RenderedSegmentIsHeardIntactAndPlayReturnsWhenItHasBeenHeard) {
     const auto segment = triadSegment();
@@ -149,15 +254,14 @@ TEST_F(AudioOutputEndToEndTest, RenderedSegmentIsHeardIntactAndPlayReturnsWhenIt
     const auto [recordedFirst, recordedEnd] = testing::soundingRange(recording, silenceThreshold);
     const auto [segmentFirst, segmentEnd] = testing::soundingRange(segment, silenceThreshold);
     ASSERT_GT(recordedEnd, recordedFirst) << "nothing was heard";
+    const std::size_t expected = recordedFirst >= segmentFirst ? recordedFirst - segmentFirst : 0;
+    const auto gapSamples =
+        static_cast<long>(expectHeardIntact(recording, expected >= 64 ? expected - 64 : 0, expected + 64, segment));
+
     const auto recordedLength = static_cast<long>(recordedEnd - recordedFirst);
     const auto segmentLength = static_cast<long>(segmentEnd - segmentFirst);
-    EXPECT_LE(std::labs(recordedLength - segmentLength), rate / 100)
+    EXPECT_LE(std::labs(recordedLength - segmentLength), rate / 100 + gapSamples)
         << "heard " << recordedLength << " samples of " << segmentLength;
-
-    const std::size_t expected = recordedFirst >= segmentFirst ? recordedFirst - segmentFirst : 0;
-    const std::size_t offset =
-        testing::bestOffset(recording, segment, expected >= 64 ? expected - 64 : 0, expected + 64);
-    EXPECT_GT(testing::correlationAt(recording, offset, segment), 0.999);
 
     const auto duration = durationOf(segment.size());
     const auto heardEnd = recorder->arrivalOf(recordedBefore + recordedEnd - 1);
@@ -220,8 +324,9 @@ TEST_F(AudioOutputEndToEndTest, PlayThatSupersedesAnotherIsHeardAndReturnsOnItsO
     const auto end = testing::soundingRange(recording, silenceThreshold).second;
     ASSERT_GT(end, second.size());
     const std::size_t expected = end - second.size();
-    const std::size_t offset = testing::bestOffset(recording, second, expected - 64, expected + 64);
-    EXPECT_GT(testing::correlationAt(recording, offset, second), 0.999);
+    // Gaps ahead of the sound (PipeWire) move its end later.
+    const std::size_t margin = 64 + (pipeWire() ? second.size() / 10 : 0);
+    expectHeardIntact(recording, expected > margin ? expected - margin : 0, expected + 64, second);
 }
 
 TEST_F(AudioOutputEndToEndTest, PlayAfterSuspendIsHeard) {
@@ -285,11 +390,15 @@ TEST_F(AudioOutputEndToEndTest, RemovalOfTheSinkInUseIsAConfigurationChange) {
     ASSERT_EQ(server->pactl({"load-module", "module-null-sink", "sink_name=harkwell_spare"}, &output), 0) << output;
     const std::string module = output.substr(0, output.find_first_of("\r\n"));
     auto playback = play(sine(2.0));
-    waitFor(100ms);
+    // On PipeWire the session manager links a new stream and carries out a move when it gets
+    // round to it: wait for each to show.
+    std::string input;
+    ASSERT_TRUE(runUntil([&] { return streamSink(&input) == PrivatePulseServer::sinkName; }, 2s))
+        << "the stream never reached the default sink";
     // Move our stream to the spare sink; the default sink stays as it was.
-    ASSERT_EQ(server->pactl({"list", "short", "sink-inputs"}, &output), 0) << output;
-    const std::string input = output.substr(0, output.find('\t'));
     ASSERT_EQ(server->pactl({"move-sink-input", input, "harkwell_spare"}, &output), 0) << output;
+    ASSERT_TRUE(runUntil([&] { return streamSink() == "harkwell_spare"; }, 2s))
+        << "the stream never reached the spare sink";
     waitFor(100ms);
     EXPECT_EQ(configurationChanges, 0) << "a move alone is no configuration change";
 

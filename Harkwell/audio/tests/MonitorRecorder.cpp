@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -112,6 +113,49 @@ double correlationAt(const std::vector<float>& recording, std::size_t offset, co
         energyB += b * b;
     }
     return energyA > 0 && energyB > 0 ? cross / std::sqrt(energyA * energyB) : 0.0;
+}
+
+GappedMatch matchAt(const std::vector<float>& recording, std::size_t offset, const std::vector<float>& segment,
+                    std::size_t longestGap) {
+    const auto recorded = [&](std::size_t i) { return i < recording.size() ? recording[i] : 0.0f; };
+    // Correlation of the stretch after a gap under one reading of it.
+    const auto stretch = [&](std::size_t r, std::size_t s) {
+        const std::size_t length = std::min<std::size_t>(1024, s < segment.size() ? segment.size() - s : 0);
+        return correlationAt(recording, r, std::vector<float>(segment.begin() + static_cast<std::ptrdiff_t>(s),
+                                                              segment.begin() + static_cast<std::ptrdiff_t>(s + length)));
+    };
+    GappedMatch match;
+    double cross = 0, energyA = 0, energyB = 0;
+    std::size_t r = offset, s = 0;
+    while (s < segment.size()) {
+        std::size_t run = 1;  // samples to compare from here on
+        if (recorded(r) == 0.0f && segment[s] != 0.0f) {
+            const std::size_t left = segment.size() - s;
+            std::size_t length = 0;
+            while (length < left && recorded(r + length) == 0.0f) ++length;
+            if (length <= longestGap) {
+                ++match.gaps;
+                match.gapSamples += length;
+                const bool late = stretch(r + length, s) > stretch(r + length, s + length);
+                if (late) {
+                    match.lateSamples += length;
+                } else {
+                    s += length;
+                }
+                r += length;
+                continue;
+            }
+            run = length;  // silence where the segment sounds, too long to be a missed cycle
+        }
+        for (; run > 0; --run) {
+            const double a = recorded(r++), b = segment[s++];
+            cross += a * b;
+            energyA += a * a;
+            energyB += b * b;
+        }
+    }
+    match.correlation = energyA > 0 && energyB > 0 ? cross / std::sqrt(energyA * energyB) : 0.0;
+    return match;
 }
 
 std::size_t bestOffset(const std::vector<float>& recording, const std::vector<float>& segment, std::size_t from,

@@ -14,12 +14,14 @@
 
 namespace harkwell {
 
-class NativeAudioTestAccess {
-public:
-    static void setSerial(NativeAudio& audio, std::uint64_t serial) { audio.serial_ = serial; }
-};
-
 namespace {
+
+// The output with its serial within reach of the tests.
+class TestedNativeAudio : public NativeAudio {
+public:
+    using NativeAudio::NativeAudio;
+    using NativeAudio::setSerial;
+};
 
 using testing::FakeAudioBackend;
 using testing::runPostedEvents;
@@ -47,7 +49,7 @@ protected:
     NativeAudioTest() {
         auto backend = std::make_unique<FakeAudioBackend>();
         fake = backend.get();
-        audio = std::make_unique<NativeAudio>(std::move(backend));
+        audio = std::make_unique<TestedNativeAudio>(std::move(backend));
     }
 
     // Waiters outlive the NativeAudio: whatever it still posts at its end lands in them.
@@ -65,7 +67,7 @@ protected:
 
     std::deque<Waiter> waiters;
     FakeAudioBackend* fake;
-    std::unique_ptr<NativeAudio> audio;
+    std::unique_ptr<TestedNativeAudio> audio;
 };
 
 TEST_F(NativeAudioTest, PlayStartsStopsThenSchedulesAndReturnsOnceHeard) {
@@ -258,11 +260,11 @@ TEST_F(NativeAudioTest, EngineStartFailureIsReportedWithItsTextAndStopsNothing) 
 }
 
 TEST_F(NativeAudioTest, SerialWrapsAndPlaybackAtTheWrapStillCompletes) {
-    NativeAudioTestAccess::setSerial(*audio, std::numeric_limits<std::uint64_t>::max());
+    audio->setSerial(std::numeric_limits<std::uint64_t>::max());
     audio->stop();
     EXPECT_EQ(audio->serial(), 0u);
 
-    NativeAudioTestAccess::setSerial(*audio, std::numeric_limits<std::uint64_t>::max());
+    audio->setSerial(std::numeric_limits<std::uint64_t>::max());
     Waiter& waiter = newWaiter();
     play(waiter);
     EXPECT_EQ(audio->serial(), 0u);

@@ -17,10 +17,10 @@ private slots:
 
     void startsOnHomeWithTheInitialChoices() {
         Harness h;
-        QCOMPARE(h.model->screen(), QStringLiteral("home"));
+        QCOMPARE(h.model->screen(), Training::AppScreen::Home);
         QCOMPARE(h.model->category(), QStringLiteral("triad"));
         QCOMPARE(h.model->filterID(), QStringLiteral("mixed"));
-        QCOMPARE(h.model->mode(), QStringLiteral("normal"));
+        QCOMPARE(h.model->mode(), Training::TrainingMode::Normal);
         QCOMPARE(h.model->now(), 0.0);
         QVERIFY(h.model->hasCatalog());
         QVERIFY(h.model->loadingError().isEmpty());
@@ -65,22 +65,60 @@ private slots:
         h.model->chooseCategory(QStringLiteral("triad"));
         h.model->startRound();
         QCOMPARE(h.phase(), QStringLiteral("ended"));
+        // The error is all the window shows, wherever navigation goes.
+        QCOMPARE(h.model->shownScreen(), Training::ShownScreen::LoadingError);
+    }
+
+    void shownScreenFollowsNavigationAndTheEndOfTheRound() {
+        Harness h;
+        QSignalSpy shown(h.model.get(), &AppModel::shownScreenChanged);
+        QCOMPARE(h.model->shownScreen(), Training::ShownScreen::Home);
+        h.model->openCategory(QStringLiteral("frequency"));
+        QCOMPARE(h.model->shownScreen(), Training::ShownScreen::FrequencyModes);
+        h.model->chooseCategory(QStringLiteral("single"));
+        QCOMPARE(h.model->shownScreen(), Training::ShownScreen::Configuration);
+        // The empty pool ends the round before the session screen is shown.
+        h.model->startRound();
+        QCOMPARE(h.model->screen(), Training::AppScreen::Session);
+        QCOMPARE(h.model->shownScreen(), Training::ShownScreen::EndOfRound);
+        h.model->goHome();
+        QCOMPARE(h.model->shownScreen(), Training::ShownScreen::Home);
+        QCOMPARE(shown.count(), 4);
+    }
+
+    void titlesAndModesAsTheViewsShowThem() {
+        Harness h;
+        h.model->chooseCategory(QStringLiteral("eq"));
+        QCOMPARE(h.model->roundTitle(), QStringLiteral("频率 / EQ · EQ 频段识别"));
+        QCOMPARE(h.model->roundTitleParts(), (QStringList{"频率 / EQ", "EQ 频段识别"}));
+        h.model->chooseCategory(QStringLiteral("triad"));
+        QCOMPARE(h.model->roundTitleParts(), QStringList{"三和弦听辨"});
+        QCOMPARE(h.model->phaseTitle(), QStringLiteral("专注每一次聆听"));
+
+        const auto modes = h.model->modes();
+        QCOMPARE(modes.size(), 2);
+        for (const auto& entry : modes) {
+            const auto mode = static_cast<Training::TrainingMode>(entry.toMap().value("mode").toInt());
+            h.model->setMode(mode);
+            QCOMPARE(h.model->mode(), mode);
+            QCOMPARE(entry.toMap().value("id").toString(), QString::fromUtf8(ear::rawValue(h.model->modeValue()).data()));
+        }
     }
 
     void openCategory_data() {
         QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("screen");
+        QTest::addColumn<Training::AppScreen>("screen");
         QTest::addColumn<QString>("category");
-        QTest::newRow("frequency card") << "frequency" << "frequencyModes" << "single";
-        QTest::newRow("eq") << "eq" << "configuration" << "eq";
-        QTest::newRow("triad") << "triad" << "configuration" << "triad";
-        QTest::newRow("progression") << "progression" << "configuration" << "progression";
-        QTest::newRow("unknown id") << "bogus" << "home" << "single";
-        QTest::newRow("empty id") << "" << "home" << "single";
+        QTest::newRow("frequency card") << "frequency" << Training::AppScreen::FrequencyModes << "single";
+        QTest::newRow("eq") << "eq" << Training::AppScreen::Configuration << "eq";
+        QTest::newRow("triad") << "triad" << Training::AppScreen::Configuration << "triad";
+        QTest::newRow("progression") << "progression" << Training::AppScreen::Configuration << "progression";
+        QTest::newRow("unknown id") << "bogus" << Training::AppScreen::Home << "single";
+        QTest::newRow("empty id") << "" << Training::AppScreen::Home << "single";
     }
     void openCategory() {
         QFETCH(QString, id);
-        QFETCH(QString, screen);
+        QFETCH(Training::AppScreen, screen);
         QFETCH(QString, category);
         Harness h;
         // Start from a category that none of the rows picks, so a change is visible.
@@ -101,7 +139,7 @@ private slots:
         h.model->goHome();
         h.model->chooseCategory(QStringLiteral("triad"));
         QCOMPARE(h.model->filterID(), QStringLiteral("mixed"));
-        QCOMPARE(h.model->screen(), QStringLiteral("configuration"));
+        QCOMPARE(h.model->screen(), Training::AppScreen::Configuration);
         QCOMPARE(filterChanged.count(), 1);
         QVERIFY(poolChanged.count() >= 1);
         QCOMPARE(h.model->distinctQuestionCount(), 3);
@@ -146,10 +184,10 @@ private slots:
     void modeAcceptsOnlyItsTwoValues() {
         Harness h;
         QSignalSpy changed(h.model.get(), &AppModel::modeChanged);
-        h.model->setMode(QStringLiteral("training"));
-        h.model->setMode(QStringLiteral("Training"));
-        h.model->setMode(QString());
-        QCOMPARE(h.model->mode(), QStringLiteral("training"));
+        h.model->setMode(Training::TrainingMode::Training);
+        h.model->setMode(static_cast<Training::TrainingMode>(2));
+        h.model->setMode(static_cast<Training::TrainingMode>(-1));
+        QCOMPARE(h.model->mode(), Training::TrainingMode::Training);
         QCOMPARE(changed.count(), 1);
     }
 
@@ -157,10 +195,10 @@ private slots:
         Harness h;
         h.model->chooseCategory(QStringLiteral("triad"));
         h.model->startRound();
-        QCOMPARE(h.model->screen(), QStringLiteral("session"));
+        QCOMPARE(h.model->screen(), Training::AppScreen::Session);
         QCOMPARE(h.flow().questionCount(), 3);
         QStringList ids;
-        for (const auto& question : h.flow().questions()) ids << question.toMap().value("id").toString();
+        for (const auto& question : h.flow().state().questions()) ids << QString::fromStdString(question.id);
         ids.sort();
         QCOMPARE(ids, (QStringList{"t1", "t2", "t3"}));
     }
@@ -169,28 +207,35 @@ private slots:
         Harness h;
         h.model->chooseCategory(QStringLiteral("triad"));
         h.model->setFilterID(QStringLiteral("one"));
-        h.model->setMode(QStringLiteral("training"));
+        h.model->setMode(Training::TrainingMode::Training);
         h.model->startRound();
         h.model->goHome();
-        QCOMPARE(h.model->screen(), QStringLiteral("home"));
+        QCOMPARE(h.model->screen(), Training::AppScreen::Home);
         QCOMPARE(h.phase(), QStringLiteral("home"));
         QCOMPARE(h.model->category(), QStringLiteral("triad"));
         QCOMPARE(h.model->filterID(), QStringLiteral("one"));
-        QCOMPARE(h.model->mode(), QStringLiteral("training"));
+        QCOMPARE(h.model->mode(), Training::TrainingMode::Training);
         QVERIFY(h.audio->isPaused());
     }
 
     void flowAnnouncesEachChangeOnce() {
         Harness h;
-        QSignalSpy changed(h.model->flow(), &FlowState::changed);
+        QSignalSpy changed(h.model->flow(), &FlowState::phaseChanged);
+        QSignalSpy questions(h.model->flow(), &FlowState::questionChanged);
+        QSignalSpy timing(h.model->flow(), &FlowState::timingChanged);
         h.model->chooseCategory(QStringLiteral("triad"));
         QCOMPARE(changed.count(), 0);
         h.model->startRound();  // start, then the granted playback
         QCOMPARE(changed.count(), 2);
+        QCOMPARE(questions.count(), 1);
         h.model->startRound();  // refused while the round runs
         QCOMPARE(changed.count(), 2);
         h.flow().setRevealSeconds(-1);  // not a duration: ignored
         QCOMPARE(h.flow().revealSeconds(), 8.0);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(timing.count(), 0);
+        h.flow().setRevealSeconds(3);
+        QCOMPARE(timing.count(), 1);
         QCOMPARE(changed.count(), 2);
     }
 

@@ -48,12 +48,13 @@ private slots:
         model.startRound();
 
         QVERIFY(QTest::qWaitFor([&] { return audio->isPlaying(); }, 60000));
-        QCOMPARE(model.flow()->phase(), QStringLiteral("reference"));
+        QCOMPARE(model.flow()->phase(), Training::SessionPhase::Reference);
         QVERIFY(audio->completeCurrent());
-        QVERIFY(QTest::qWaitFor([&] { return audio->isPlaying() || model.flow()->phase() == "failed"; }, 60000));
-        QCOMPARE(model.flow()->phase(), QStringLiteral("playing"));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return audio->isPlaying() || model.flow()->phase() == Training::SessionPhase::Failed; }, 60000));
+        QCOMPARE(model.flow()->phase(), Training::SessionPhase::Playing);
         QVERIFY(audio->completeCurrent());
-        QTRY_COMPARE(model.flow()->phase(), QStringLiteral("answering"));
+        QTRY_COMPARE(model.flow()->phase(), Training::SessionPhase::Answering);
         QCOMPARE(audio->scheduled().size(), std::size_t{2});
         for (const auto& buffer : audio->scheduled()) {
             QVERIFY(!buffer.samples.empty());
@@ -75,7 +76,7 @@ private slots:
         model.chooseCategory(QStringLiteral("extended"));
         model.startRound();
         QVERIFY(QTest::qWaitFor([&] { return audio->isPlaying(); }, 60000));
-        QCOMPARE(model.flow()->phase(), QStringLiteral("reference"));
+        QCOMPARE(model.flow()->phase(), Training::SessionPhase::Reference);
         QCOMPARE(audio->scheduled().size(), std::size_t{1});
     }
 };

@@ -35,15 +35,15 @@ private slots:
         QFETCH(QString, mode);
         Harness h;
         h.startRound(mode);
-        QCOMPARE(h.model->screen(), QStringLiteral("session"));
-        QCOMPARE(h.flow().mode(), mode);
+        QCOMPARE(h.model->screen(), Training::AppScreen::Session);
+        QCOMPARE(QString::fromUtf8(ear::rawValue(h.flow().state().mode()).data()), mode);
         QCOMPARE(h.flow().questionCount(), 3);
         QCOMPARE(h.phase(), QStringLiteral("preparing"));
 
         QVERIFY(h.waitForBuffer(1));
         QVERIFY(h.playingLevel(referenceLevel));
         QCOMPARE(h.phase(), QStringLiteral("reference"));
-        QVERIFY(h.flow().playingReference());
+        QVERIFY(h.flow().state().playingReference());
         QVERIFY(!h.model->lastHeard());
 
         // While the target renders, nothing sounds and the round still shows the reference.
@@ -51,13 +51,13 @@ private slots:
         QVERIFY(h.audio->completeCurrent());
         QTRY_VERIFY(h.renders->targetHeld());
         QCOMPARE(h.phase(), QStringLiteral("reference"));
-        QVERIFY(h.flow().playingReference());
+        QVERIFY(h.flow().state().playingReference());
         h.renders->release();
 
         QVERIFY(h.waitForBuffer(2));
         QVERIFY(h.playingLevel(targetLevel));
         QCOMPARE(h.phase(), QStringLiteral("playing"));
-        QVERIFY(!h.flow().playingReference());
+        QVERIFY(!h.flow().state().playingReference());
         const ear::Question* current = h.flow().state().currentQuestion();
         QVERIFY(current);
         QVERIFY(h.model->lastHeard() == ear::AudibleIdentity(*current));
@@ -74,17 +74,17 @@ private slots:
         QTRY_COMPARE(h.phase(), QStringLiteral("answering"));
         QVERIFY(h.model->now() > 0);
         if (mode == QLatin1String("normal")) {
-            QVERIFY(h.flow().hasDeadline());
+            QVERIFY(h.flow().state().deadline().has_value());
             const double heardAt = h.nowOnEntering(QStringLiteral("answering"));
             QVERIFY(heardAt > 0);
-            QCOMPARE(h.flow().deadline(), heardAt + 10.0);
+            QCOMPARE(h.flow().state().deadline().value_or(0.0), heardAt + 10.0);
             QCOMPARE(h.flow().secondsLeft(heardAt), 10);
             QCOMPARE(h.flow().secondsLeft(heardAt + 9.95), 1);
             QCOMPARE(h.flow().secondsLeft(heardAt + 10.0), 0);
             // The ticker keeps the clock reading fresh.
             QTRY_VERIFY(h.model->now() > heardAt);
         } else {
-            QVERIFY(!h.flow().hasDeadline());
+            QVERIFY(!h.flow().state().deadline().has_value());
             // No ticker in practice rounds: the clock reading stays where the playback left it.
             const double heardAt = h.model->now();
             QTest::qWait(350);
@@ -96,11 +96,11 @@ private slots:
         Harness h;
         h.startRound(QStringLiteral("normal"));
         QVERIFY(h.waitForBuffer(1));
-        const auto generation = h.flow().generation();
+        const auto generation = h.flow().state().generation();
         h.model->playCurrent();
-        h.model->play(QStringLiteral("review"));
-        h.model->play(QStringLiteral("practice"));
-        QCOMPARE(h.flow().generation(), generation);
+        h.model->play(Training::PlaybackPurpose::Review);
+        h.model->play(Training::PlaybackPurpose::Practice);
+        QCOMPARE(h.flow().state().generation(), generation);
         QCOMPARE(h.phase(), QStringLiteral("reference"));
         QVERIFY(h.audio->isPlaying());
         QCOMPARE(h.audio->count(Call::schedule), 1);
@@ -125,30 +125,30 @@ private slots:
         QCOMPARE(h.phase(), QStringLiteral("answering"));
 
         // An id that is not an option is refused.
-        const auto generation = h.flow().generation();
+        const auto generation = h.flow().state().generation();
         h.model->answer(QStringLiteral("no-such-option"));
         QCOMPARE(h.phase(), QStringLiteral("answering"));
-        QCOMPARE(h.flow().generation(), generation);
+        QCOMPARE(h.flow().state().generation(), generation);
 
         const QString choice = chooseCorrect ? h.correctAnswer() : h.wrongAnswer();
         const int stopsBefore = h.audio->count(Call::stopPlayer);
         h.model->answer(choice);
         QCOMPARE(h.phase(), QStringLiteral("revealed"));
         QVERIFY(h.flow().hasResult());
-        QCOMPARE(h.flow().resultSelected(), choice);
-        QCOMPARE(h.flow().resultCorrect(), chooseCorrect);
-        QVERIFY(!h.flow().hasDeadline());
+        QCOMPARE(h.resultSelected(), choice);
+        QCOMPARE(h.resultCorrect(), chooseCorrect);
+        QVERIFY(!h.flow().state().deadline().has_value());
         QVERIFY(h.audio->count(Call::stopPlayer) > stopsBefore);
         if (mode == QLatin1String("normal")) {
-            QVERIFY(h.flow().hasRevealDeadline());
-            QCOMPARE(h.flow().revealDeadline(), h.model->now() + 8.0);
+            QVERIFY(h.flow().state().revealDeadline().has_value());
+            QCOMPARE(h.flow().state().revealDeadline().value_or(0.0), h.model->now() + 8.0);
         } else {
-            QVERIFY(!h.flow().hasRevealDeadline());
+            QVERIFY(!h.flow().state().revealDeadline().has_value());
         }
 
         // A second answer is refused.
         h.model->answer(h.correctAnswer());
-        QCOMPARE(h.flow().resultSelected(), choice);
+        QCOMPARE(h.resultSelected(), choice);
     }
 
     void timeOutRevealsWithoutSelection() {
@@ -157,15 +157,15 @@ private slots:
         h.flow().setRevealSeconds(30);
         h.startRound(QStringLiteral("normal"));
         QVERIFY(h.hearBothParts());
-        const double deadline = h.flow().deadline();
+        const double deadline = h.flow().state().deadline().value_or(0.0);
         QTRY_COMPARE(h.phase(), QStringLiteral("revealed"));
         QVERIFY(h.flow().hasResult());
-        QVERIFY(h.flow().resultSelected().isEmpty());
-        QVERIFY(!h.flow().resultCorrect());
+        QVERIFY(h.resultSelected().isEmpty());
+        QVERIFY(!h.resultCorrect());
         // The reveal pause starts when the ticker noticed the time-out.
         const double timedOutAt = h.nowOnEntering(QStringLiteral("revealed"));
         QVERIFY(timedOutAt >= deadline);
-        QCOMPARE(h.flow().revealDeadline(), timedOutAt + 30.0);
+        QCOMPARE(h.flow().state().revealDeadline().value_or(0.0), timedOutAt + 30.0);
         QCOMPARE(h.flow().secondsLeft(h.model->now()), 0);
     }
 
@@ -178,8 +178,8 @@ private slots:
         QThread::msleep(300);
         h.model->answer(h.correctAnswer());
         QCOMPARE(h.phase(), QStringLiteral("revealed"));
-        QVERIFY(h.flow().resultSelected().isEmpty());
-        QVERIFY(!h.flow().resultCorrect());
+        QVERIFY(h.resultSelected().isEmpty());
+        QVERIFY(!h.resultCorrect());
     }
 
     // ---- Reveal pause and advancing ----
@@ -211,7 +211,7 @@ private slots:
         h.model->answer(h.wrongAnswer());
         QTRY_COMPARE(h.phase(), QStringLiteral("ended"));
         QCOMPARE(h.flow().index(), 1);
-        QCOMPARE(h.model->screen(), QStringLiteral("session"));
+        QCOMPARE(h.model->screen(), Training::AppScreen::Session);
         QCOMPARE(h.renders->calls().size(), std::size_t{2});
         // The ticker has ended: the clock reading no longer moves.
         const double endedAt = h.model->now();
@@ -225,11 +225,11 @@ private slots:
         h.startRound(QStringLiteral("normal"));
         QVERIFY(h.hearBothParts());
         h.model->answer(h.correctAnswer());
-        const double firstRevealDeadline = h.flow().revealDeadline();
+        const double firstRevealDeadline = h.flow().state().revealDeadline().value_or(0.0);
 
-        h.model->play(QStringLiteral("review"));
+        h.model->play(Training::PlaybackPurpose::Review);
         QCOMPARE(h.phase(), QStringLiteral("preparing"));
-        QVERIFY(!h.flow().hasRevealDeadline());
+        QVERIFY(!h.flow().state().revealDeadline().has_value());
         QVERIFY(h.flow().hasResult());
         // The replay may outlast the old pause; the round must not move on meanwhile.
         QVERIFY(h.waitForBuffer(3));
@@ -242,10 +242,10 @@ private slots:
         QCOMPARE(h.phase(), QStringLiteral("replaying"));
         QVERIFY(h.audio->completeCurrent());
         QTRY_COMPARE(h.phase(), QStringLiteral("revealed"));
-        QVERIFY(h.flow().hasRevealDeadline());
-        QCOMPARE(h.flow().revealDeadline(), h.nowOnEntering(QStringLiteral("revealed")) + 0.6);
-        QVERIFY(h.flow().revealDeadline() > firstRevealDeadline);
-        QCOMPARE(h.flow().resultSelected(), h.correctAnswer());
+        QVERIFY(h.flow().state().revealDeadline().has_value());
+        QCOMPARE(h.flow().state().revealDeadline().value_or(0.0), h.nowOnEntering(QStringLiteral("revealed")) + 0.6);
+        QVERIFY(h.flow().state().revealDeadline().value_or(0.0) > firstRevealDeadline);
+        QCOMPARE(h.resultSelected(), h.correctAnswer());
 
         // And the fresh pause runs out by itself.
         QTRY_COMPARE(h.flow().index(), 1);
@@ -257,23 +257,23 @@ private slots:
         QVERIFY(h.hearBothParts());
         QString referencePhase, targetPhase;
         for (int replay = 0; replay < 2; ++replay) {
-            h.model->play(QStringLiteral("practice"));
+            h.model->play(Training::PlaybackPurpose::Practice);
             QCOMPARE(h.phase(), QStringLiteral("preparing"));
             QVERIFY(h.hearBothParts(&referencePhase, &targetPhase));
             QCOMPARE(referencePhase, QStringLiteral("practiceReplay"));
             QCOMPARE(targetPhase, QStringLiteral("practiceReplay"));
             QCOMPARE(h.phase(), QStringLiteral("answering"));
-            QVERIFY(!h.flow().hasDeadline());
+            QVERIFY(!h.flow().state().deadline().has_value());
         }
         h.model->answer(h.correctAnswer());
         // Practice replays end with the answer; reviews take over, without any pause.
-        h.model->play(QStringLiteral("practice"));
+        h.model->play(Training::PlaybackPurpose::Practice);
         QCOMPARE(h.phase(), QStringLiteral("revealed"));
-        h.model->play(QStringLiteral("review"));
+        h.model->play(Training::PlaybackPurpose::Review);
         QVERIFY(h.hearBothParts(&referencePhase, &targetPhase));
         QCOMPARE(referencePhase, QStringLiteral("replaying"));
         QCOMPARE(h.phase(), QStringLiteral("revealed"));
-        QVERIFY(!h.flow().hasRevealDeadline());
+        QVERIFY(!h.flow().state().revealDeadline().has_value());
         QTest::qWait(300);
         QCOMPARE(h.flow().index(), 0);
 
@@ -288,12 +288,12 @@ private slots:
         Harness h;
         h.startRound(QStringLiteral("normal"));
         QVERIFY(h.hearBothParts());
-        const auto generation = h.flow().generation();
-        const double deadline = h.flow().deadline();
-        h.model->play(QStringLiteral("practice"));
+        const auto generation = h.flow().state().generation();
+        const double deadline = h.flow().state().deadline().value_or(0.0);
+        h.model->play(Training::PlaybackPurpose::Practice);
         QCOMPARE(h.phase(), QStringLiteral("answering"));
-        QCOMPARE(h.flow().generation(), generation);
-        QCOMPARE(h.flow().deadline(), deadline);
+        QCOMPARE(h.flow().state().generation(), generation);
+        QCOMPARE(h.flow().state().deadline().value_or(0.0), deadline);
         QCOMPARE(h.audio->count(Call::schedule), 2);
     }
 
@@ -324,7 +324,7 @@ private slots:
         Harness h;
         h.startRound(mode, QStringLiteral("single"));
         QCOMPARE(h.model->distinctQuestionCount(), 0);
-        QCOMPARE(h.model->screen(), QStringLiteral("session"));
+        QCOMPARE(h.model->screen(), Training::AppScreen::Session);
         QCOMPARE(h.phase(), QStringLiteral("ended"));
         QCOMPARE(h.flow().questionCount(), 0);
         h.model->playCurrent();
@@ -344,7 +344,7 @@ private slots:
         QTRY_VERIFY(h.renders->targetHeld());
 
         h.model->goHome();
-        QCOMPARE(h.model->screen(), QStringLiteral("home"));
+        QCOMPARE(h.model->screen(), Training::AppScreen::Home);
         QCOMPARE(h.phase(), QStringLiteral("home"));
         QVERIFY(h.audio->isPaused());
 
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(h.hearBothParts(&referencePhase));
         QCOMPARE(referencePhase, QStringLiteral("replaying"));
         QCOMPARE(h.phase(), QStringLiteral("revealed"));
-        QCOMPARE(h.flow().resultSelected(), h.correctAnswer());
+        QCOMPARE(h.resultSelected(), h.correctAnswer());
     }
 
     void interruptionAfterTheRoundEndedChangesNothing() {
@@ -472,14 +472,14 @@ private slots:
         h.model->answer(h.correctAnswer());
         h.model->nextQuestion();
         QCOMPARE(h.phase(), QStringLiteral("ended"));
-        const auto generation = h.flow().generation();
+        const auto generation = h.flow().state().generation();
         const int pausesBefore = h.audio->count(Call::pause);
 
         h.model->pauseForInterruption();
         h.audio->fireConfigurationChange();
         QTest::qWait(100);
         QCOMPARE(h.phase(), QStringLiteral("ended"));
-        QCOMPARE(h.flow().generation(), generation);
+        QCOMPARE(h.flow().state().generation(), generation);
         QVERIFY(h.flow().errorMessage().isEmpty());
         QCOMPARE(h.audio->count(Call::pause), pausesBefore);
 
@@ -516,9 +516,9 @@ private slots:
         Harness h;
         h.startRound(QStringLiteral("normal"), QStringLiteral("triad"), QStringLiteral("one"));
         QVERIFY(h.waitForBuffer(1));
-        const auto generation = h.flow().generation();
+        const auto generation = h.flow().state().generation();
         h.model->startRound();
-        QCOMPARE(h.flow().generation(), generation);
+        QCOMPARE(h.flow().state().generation(), generation);
         QCOMPARE(h.phase(), QStringLiteral("reference"));
 
         QVERIFY(h.audio->completeCurrent());
@@ -530,9 +530,9 @@ private slots:
         QCOMPARE(h.phase(), QStringLiteral("ended"));
 
         // After the end a fresh round starts with the mode chosen now.
-        h.model->setMode(QStringLiteral("training"));
+        h.model->setMode(Training::TrainingMode::Training);
         h.model->startRound();
-        QCOMPARE(h.flow().mode(), QStringLiteral("training"));
+        QCOMPARE(h.flow().mode(), Training::TrainingMode::Training);
         QCOMPARE(h.flow().index(), 0);
         QCOMPARE(h.phase(), QStringLiteral("preparing"));
         QVERIFY(h.waitForBuffer(3));

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "AppModel.hpp"
-#include "BackgroundRender.hpp"
+#include "RenderPool.hpp"
 #include "Localization.hpp"
 #include "audio/testing/FakeAudioBackend.hpp"
 
@@ -158,7 +158,7 @@ struct Harness {
         audio = backend.get();
         model = std::make_unique<AppModel>(std::move(backend), std::move(loader), renders->renderer());
         // The clock reading at each change of phase, before the ticker can move it on.
-        QObject::connect(model->flow(), &FlowState::changed, model.get(), [this] {
+        QObject::connect(model->flow(), &FlowState::phaseChanged, model.get(), [this] {
             const QString current = phase();
             if (current != lastPhase_) enteredAt_[current] = model->now();
             lastPhase_ = current;
@@ -176,14 +176,14 @@ struct Harness {
 
     // The model's clock reading when the round last entered `phase`.
     double nowOnEntering(const QString& phase) const { return enteredAt_.value(phase, -1.0); }
-    QString phase() const { return flow().phase(); }
+    QString phase() const { return QString::fromUtf8(ear::rawValue(flow().state().phase()).data()); }
 
     // Starts a round of the given mode in a category and filter.
     void startRound(const QString& mode, const QString& category = QStringLiteral("triad"),
                     const QString& filterID = QStringLiteral("mixed")) {
         model->openCategory(category);
         model->setFilterID(filterID);
-        model->setMode(mode);
+        model->setMode(Training::mirror(*ear::trainingModeFromRawValue(mode.toStdString())));
         model->startRound();
     }
 
@@ -206,10 +206,18 @@ struct Harness {
         if (!audio->completeCurrent()) return false;
         if (!waitForBuffer(before + 2) || !playingLevel(targetLevel)) return false;
         if (targetPhase) *targetPhase = phase();
-        const auto generation = flow().generation();
+        const auto generation = flow().state().generation();
         if (!audio->completeCurrent()) return false;
-        return QTest::qWaitFor([&] { return flow().generation() != generation || !flow().isPlaying(); }, 10000);
+        return QTest::qWaitFor([&] { return flow().state().generation() != generation || !flow().isPlaying(); },
+                               10000);
     }
+
+    // The answer given to the current question ("" for none or a time-out), and whether it was right.
+    QString resultSelected() const {
+        const auto& result = flow().state().result();
+        return result && result->selected ? QString::fromStdString(*result->selected) : QString();
+    }
+    bool resultCorrect() const { return flow().state().result() && flow().state().result()->correct; }
 
     // The correct option of the current question.
     QString correctAnswer() const {

@@ -34,8 +34,10 @@ private slots:
                 property QtObject language: Localization
                 property string title: (Localization.language, Localization.localized("设置"))
                 property bool english: Localization.english
-                property string screen: model.screen
-                property string phase: model.flow.phase
+                property int screen: model.screen
+                property int phase: model.flow.phase
+                property bool onHome: model.screen === Training.AppScreen.Home
+                property bool roundAtHome: model.flow.phase === Training.SessionPhase.Home
                 function choose(id) { model.openCategory(id) }
             }
         )", QUrl());
@@ -45,15 +47,18 @@ private slots:
         QCOMPARE(root->property("language").value<QObject*>(), Localization::instance());
         QCOMPARE(root->property("title").toString(), QStringLiteral("设置"));
         QCOMPARE(root->property("english").toBool(), false);
-        QCOMPARE(root->property("screen").toString(), QStringLiteral("home"));
-        QCOMPARE(root->property("phase").toString(), QStringLiteral("home"));
+        QCOMPARE(root->property("screen").toInt(), static_cast<int>(Training::AppScreen::Home));
+        QCOMPARE(root->property("phase").toInt(), static_cast<int>(Training::SessionPhase::Home));
+        QVERIFY(root->property("onHome").toBool());
+        QVERIFY(root->property("roundAtHome").toBool());
 
         Localization::instance()->setLanguage(QStringLiteral("en"));
         QCOMPARE(root->property("title").toString(), QStringLiteral("Settings"));
         QCOMPARE(root->property("english").toBool(), true);
 
         QMetaObject::invokeMethod(root.get(), "choose", Q_ARG(QVariant, QStringLiteral("eq")));
-        QCOMPARE(root->property("screen").toString(), QStringLiteral("configuration"));
+        QCOMPARE(root->property("screen").toInt(), static_cast<int>(Training::AppScreen::Configuration));
+        QVERIFY(!root->property("onHome").toBool());
         auto* model = root->property("model").value<AppModel*>();
         QVERIFY(model);
         QCOMPARE(model->category(), QStringLiteral("eq"));

@@ -20,13 +20,13 @@ Item {
         : Math.max(1, Math.floor((width + columnSpacing) / (minimumColumnWidth + columnSpacing)))
     readonly property real cellWidth: Math.max(0, (width - (columnCount - 1) * columnSpacing) / columnCount)
 
-    function itemAt(index) {
+    function itemAt(index: int): Item {
         return repeater.itemAt(index)
     }
 
     property bool arranging: false
 
-    function arrange() {
+    function arrange(): void {
         if (arranging)
             return
         arranging = true

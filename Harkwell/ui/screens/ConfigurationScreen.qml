@@ -17,17 +17,8 @@ Column {
     readonly property int bankCount: appModel.distinctQuestionCount
     readonly property int roundCount: Math.min(bankCount, 10)
 
-    readonly property var modes: [
-        { mode: "normal", label: "普通答题模式",
-          description: "题目播完后有 10 秒作答，揭晓后有 8 秒重听。随后自动播放下一题。" },
-        { mode: "training", label: "训练模式 · 不限时重听",
-          description: "可反复重听。作答后手动进入下一题。" }
-    ]
-
-    // The catalog title and its exercise suffix are translated one by one.
-    function translatedTitle(title) {
-        return title.split(" · ").filter(part => part.length > 0).map(part => Tr.t(part)).join(" · ")
-    }
+    readonly property var modes: appModel.modes
+    readonly property var titleParts: appModel.roundTitleParts
 
     NavigationRow {
         width: parent.width
@@ -55,7 +46,7 @@ Column {
                 StyledText {
                     objectName: "configuration-title"
                     width: parent.width
-                    text: screen.translatedTitle(screen.appModel.roundTitle)
+                    text: screen.titleParts.map(part => Tr.t(part)).join(" · ")
                     font.pixelSize: AppPalette.title
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
@@ -127,7 +118,7 @@ Column {
                     model: screen.modes
                     delegate: Chip {
                         required property var modelData
-                        objectName: "mode-" + modelData.mode
+                        objectName: "mode-" + modelData.id
                         text: Tr.t(modelData.label)
                         selected: screen.appModel.mode === modelData.mode
                         onClicked: screen.appModel.mode = modelData.mode

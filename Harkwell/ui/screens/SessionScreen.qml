@@ -14,54 +14,20 @@ Column {
     property int answerColumns: 2
 
     readonly property FlowState flow: appModel.flow
-    readonly property string phase: flow.phase
+    readonly property int phase: flow.phase
     readonly property var question: flow.currentQuestion
     readonly property var options: question ? question.options : []
     readonly property bool hasResult: flow.hasResult
-    readonly property bool training: flow.mode === "training"
-    readonly property bool lastQuestion: flow.index + 1 === flow.questionCount
-    readonly property bool eqCategory: appModel.category === "eq"
-    readonly property bool eqQuestion: !!question && question.category === "eq"
-
-    readonly property string phaseTitle: {
-        switch (phase) {
-        case "ready":
-        case "preparing": return "正在准备声音"
-        case "reference": return eqCategory ? "正在播放原始素材" : "正在播放参照"
-        case "playing": return eqCategory ? "正在播放 EQ 处理" : "正在播放题目"
-        case "answering": return eqCategory ? "哪个频段发生了变化？" : "你听到了什么？"
-        case "revealed": return "闻澜答案，再记住它"
-        case "replaying": return "正在重听参照与答案"
-        case "practiceReplay": return "再听一次，慢慢辨认"
-        case "failed": return "声音暂时没有播放成功"
-        default: return "专注每一次聆听"
-        }
-    }
+    readonly property bool training: flow.mode === Training.TrainingMode.Training
 
     readonly property string statusLine: {
-        if (phase === "answering" && training)
+        if (phase === Training.SessionPhase.Answering && training)
             return Tr.t("不限时 · 可反复聆听")
-        if (phase === "answering") {
+        if (phase === Training.SessionPhase.Answering) {
             const seconds = flow.secondsLeft(appModel.now)
             return Tr.english ? seconds + " s left" : "还剩 " + seconds + " 秒"
         }
         return hasResult ? Tr.t("答案已揭晓 · 重听后继续") : Tr.t("听完后选择答案")
-    }
-
-    readonly property string correctLabel: {
-        if (!question)
-            return ""
-        const correct = options.find(option => option.id === question.answer)
-        return correct ? correct.label : question.answer
-    }
-
-    readonly property string verdictLine: {
-        let verdict = "再听一次，感受区别"
-        if (flow.resultSelected === "")
-            verdict = "时间到了"
-        else if (flow.resultCorrect)
-            verdict = "听对了"
-        return Tr.t(verdict) + " · " + Tr.t("正确答案") + " " + Tr.t(correctLabel)
     }
 
     spacing: 16
@@ -106,7 +72,7 @@ Column {
         objectName: "phase-title"
         width: parent.width
         height: 64
-        text: Tr.t(session.phaseTitle)
+        text: Tr.t(session.appModel.phaseTitle)
         font.pixelSize: session.compact ? 23 : 28
         font.weight: Font.Medium
         horizontalAlignment: Text.AlignHCenter
@@ -131,90 +97,16 @@ Column {
     }
 
     // 5. Actions of the moment.
-    Row {
-        objectName: "action-row"
+    SessionActions {
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 12
-
-        PrimaryButton {
-            objectName: "resume-playback"
-            visible: session.phase === "failed"
-            text: Tr.t("继续播放")
-            onClicked: session.appModel.playCurrent()
-        }
-        QuietButton {
-            objectName: "listen-again"
-            visible: session.phase !== "failed" && !session.hasResult && session.training
-            enabled: session.phase === "answering"
-            text: Tr.t("↻ 再听一次题目")
-            onClicked: session.appModel.play("practice")
-        }
-        QuietButton {
-            objectName: "replay"
-            visible: session.phase !== "failed" && session.hasResult
-            enabled: !session.flow.isPlaying
-            text: session.eqQuestion ? Tr.t("↻ 重听原始 / EQ 对照") : Tr.t("↻ 重听参照与答案")
-            onClicked: session.appModel.play("review")
-        }
-        QuietButton {
-            objectName: "next-question"
-            visible: session.phase !== "failed" && session.hasResult
-            enabled: session.phase === "revealed"
-            text: session.lastQuestion ? Tr.t("结束练习") : Tr.t("下一题 →")
-            onClicked: session.appModel.nextQuestion()
-        }
+        appModel: session.appModel
     }
 
     // 6. What sounds: reference or answer, as the model describes it.
-    Item {
-        objectName: "sound-identity"
+    SoundIdentity {
         width: parent.width
-        height: 132
-
-        Divider {
-            anchors.top: parent.top
-            width: parent.width
-            strength: 0.2
-        }
-        Column {
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width
-            spacing: 10
-            StyledText {
-                id: identityTitle
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: Tr.t(session.flow.statusTitle)
-                font.pixelSize: AppPalette.caption2
-                font.letterSpacing: 2
-                color: AppPalette.muted
-                Accessible.ignored: true
-            }
-            StyledText {
-                id: identityText
-                width: parent.width
-                height: 132 - 10 - identityTitle.implicitHeight - 12
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                text: Tr.t(session.flow.displayText)
-                font.pixelSize: session.compact ? 30 : 44
-                font.weight: Font.Medium
-                color: AppPalette.accent
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                fontSizeMode: Text.Fit
-                minimumPixelSize: Math.floor(font.pixelSize * 0.6)
-                Accessible.ignored: true
-            }
-        }
-        Divider {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            strength: 0.2
-        }
-
-        Accessible.role: Accessible.StaticText
-        Accessible.name: identityTitle.text + " " + identityText.text
+        flow: session.flow
+        compact: session.compact
     }
 
     // 7. Countdown or what to do next. The interface font's figures are tabular, so every
@@ -245,47 +137,17 @@ Column {
             label: modelData.label
             compact: session.compact
             marked: session.hasResult && !!session.question && modelData.id === session.question.answer
-            enabled: session.phase === "answering"
-            opacity: session.phase !== "answering" && !session.hasResult ? 0 : 1
+            enabled: session.phase === Training.SessionPhase.Answering
+            opacity: session.phase !== Training.SessionPhase.Answering && !session.hasResult ? 0 : 1
             Accessible.ignored: opacity === 0
             onClicked: session.appModel.answer(optionID)
         }
     }
 
     // 9. Verdict, the question's label, and any playback problem.
-    Column {
-        objectName: "result-block"
+    SessionResult {
         width: parent.width
-        visible: session.hasResult || session.flow.errorMessage !== ""
-        spacing: 4
-
-        StyledText {
-            objectName: "verdict-line"
-            visible: session.hasResult
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: session.verdictLine
-            font.pixelSize: AppPalette.subheadline
-            font.weight: Font.DemiBold
-        }
-        StyledText {
-            objectName: "question-label"
-            visible: session.hasResult
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: session.question ? Tr.t(session.question.label) : ""
-            font.pixelSize: AppPalette.caption
-            color: AppPalette.muted
-        }
-        StyledText {
-            objectName: "error-line"
-            visible: session.flow.errorMessage !== ""
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: Tr.t(session.flow.errorMessage)
-            font.pixelSize: AppPalette.subheadline
-            color: AppPalette.orange
-        }
+        appModel: session.appModel
     }
 
     // 10. How this kind of round moves on.

@@ -13,7 +13,7 @@ Rectangle {
     signal done()
 
     readonly property string language: Localization.language
-    readonly property bool english: language === "en"
+    readonly property bool english: Localization.english
 
     implicitWidth: 460
     width: 460

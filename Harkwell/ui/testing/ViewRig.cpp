@@ -36,7 +36,7 @@ AppModel* ViewRig::makeModel(const QString& bank, QObject* owner) {
     backend_ = backend.get();
     // The views only need something to play; a few silent samples keep the tests fast.
     Renderer silence = [](const ear::Question&, bool, int) { return ear::SampleBuffer(64, 0.0f); };
-    model_ = new AppModel(std::move(backend), [bank] { return bankNamed(bank); }, silence, owner);
+    model_ = new AppModel(std::move(backend), [bank] { return bankNamed(bank); }, silence, monotonicClock(), owner);
     return model_;
 }
 

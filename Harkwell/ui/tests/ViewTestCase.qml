@@ -2,6 +2,7 @@
 // controls the way a user would (scrolling them into view first), and playing sounds out.
 import QtQuick
 import QtTest
+import Harkwell.Model
 import Harkwell.UI
 
 TestCase {
@@ -58,12 +59,12 @@ TestCase {
 
     // Finishes each sound as it starts until the answer time has begun.
     function playToAnswering(model) {
-        tryVerify(() => { rig.finishSound(); return model.flow.phase === "answering" }, 5000,
+        tryVerify(() => { rig.finishSound(); return model.flow.phase === Training.SessionPhase.Answering }, 5000,
                   "the question reaches its answer time")
     }
 
     function playToRevealed(model) {
-        tryVerify(() => { rig.finishSound(); return model.flow.phase === "revealed" }, 5000,
+        tryVerify(() => { rig.finishSound(); return model.flow.phase === Training.SessionPhase.Revealed }, 5000,
                   "the replay ends in the reveal, not in " + model.flow.phase)
     }
 
@@ -99,6 +100,15 @@ TestCase {
         }
         walk(root, true)
         return texts
+    }
+
+    // Opens the triad exercise and chooses the way of practising.
+    function openTriads(root, mode) {
+        press(root, "category-triad")
+        compare(root.model.screen, Training.AppScreen.Configuration)
+        compare(textOf(root, "configuration-title"), "三和弦听辨")
+        press(root, "mode-" + root.model.modes.find(entry => entry.mode === mode).id)
+        compare(root.model.mode, mode)
     }
 
     function hasHan(text) {

@@ -10,7 +10,7 @@ ViewTestCase {
 
     function openSettings(root) {
         press(root, "settings-button")
-        compare(root.destination, "settings")
+        verify(root.settingsShown)
         const sheet = item(root, "settings-sheet")
         tryCompare(sheet, "opened", true)
         return sheet
@@ -56,7 +56,7 @@ ViewTestCase {
         verify(sheetItem(sheet, "link-credits").address.indexOf("lang=") < 0)
 
         pressInSheet(sheet, "done-button")
-        compare(root.destination, "")
+        verify(!root.settingsShown)
         tryCompare(sheet, "visible", false)
     }
 
@@ -84,7 +84,7 @@ ViewTestCase {
         // Escape closes the sheet and keeps the language.
         keyClick(Qt.Key_Escape)
         tryCompare(sheet, "visible", false)
-        compare(root.destination, "")
+        verify(!root.settingsShown)
         compare(Localization.language, "en")
 
         // Configuration, a question, a reveal and the end of a round, all in English.
@@ -112,8 +112,8 @@ ViewTestCase {
         compare(textOf(root, "next-question"), "Next Question →")
         compare(textOf(root, "status-line"), "Answer revealed · Replay before continuing")
 
-        while (model.flow.phase !== "ended") {
-            if (model.flow.phase === "revealed") {
+        while (model.flow.phase !== Training.SessionPhase.Ended) {
+            if (model.flow.phase === Training.SessionPhase.Revealed) {
                 model.nextQuestion()
             } else {
                 playToAnswering(model)

@@ -2,6 +2,7 @@
 // the answer columns, the toolbar's two variants and the countdown's digits.
 import QtQuick
 import QtTest
+import Harkwell.Model
 import Harkwell.UI
 
 ViewTestCase {
@@ -111,7 +112,7 @@ ViewTestCase {
         rig.storeLanguage("en")
         compare(compact.tip, "Settings")
         mouseClick(compact)
-        compare(root.destination, "settings")
+        verify(root.settingsShown)
     }
 
     // Every digit of the countdown takes the same width in the status line's font, so the
@@ -121,7 +122,7 @@ ViewTestCase {
         const root = makeRoot("shipped", 815, 900)
         const model = root.model
         model.openCategory("triad")
-        model.mode = "normal"
+        model.mode = Training.TrainingMode.Normal
         model.startRound()
         playToAnswering(model)
         const line = item(root, "status-line")
@@ -145,7 +146,7 @@ ViewTestCase {
         verify(card.activeFocus, "Tab reaches the triad card")
         verify(card.visualFocus)
         keyClick(Qt.Key_Space)
-        compare(root.model.screen, "configuration")
+        compare(root.model.screen, Training.AppScreen.Configuration)
         compare(root.model.category, "triad")
     }
 }

@@ -2,6 +2,7 @@
 // filter chips and menu, the question count, the start button, and the loading error.
 import QtQuick
 import QtTest
+import Harkwell.Model
 import Harkwell.UI
 
 ViewTestCase {
@@ -32,20 +33,20 @@ ViewTestCase {
         const root = makeRoot("shipped", 815, 665)
         const model = root.model
         press(root, "category-frequency")
-        compare(model.screen, "frequencyModes")
+        compare(model.screen, Training.AppScreen.FrequencyModes)
         compare(model.category, "triad")
         compare(textOf(root, "navigation-status"), "频率 / EQ")
         compare(textOf(root, "frequency-mode-frequency"), "频率识别")
         compare(textOf(root, "frequency-mode-eq"), "EQ 频段识别")
 
         press(root, "frequency-mode-eq")
-        compare(model.screen, "configuration")
+        compare(model.screen, Training.AppScreen.Configuration)
         compare(model.category, "eq")
         compare(textOf(root, "configuration-title"), "频率 / EQ · EQ 频段识别")
         compare(textOf(root, "navigation-status"), "")
 
         press(root, "navigation-back")
-        compare(model.screen, "home")
+        compare(model.screen, Training.AppScreen.Home)
         press(root, "category-frequency")
         press(root, "frequency-mode-frequency")
         compare(model.category, "frequency")
@@ -59,10 +60,10 @@ ViewTestCase {
         press(root, "mode-training")
         press(root, "start-round")
         tryVerify(() => rig.soundPlaying(), 5000, "the original sounds")
-        compare(model.flow.phase, "reference")
+        compare(model.flow.phase, Training.SessionPhase.Reference)
         compare(textOf(root, "phase-title"), "正在播放原始素材")
         rig.finishSound()
-        tryCompare(model.flow, "phase", "playing")
+        tryCompare(model.flow, "phase", Training.SessionPhase.Playing)
         compare(textOf(root, "phase-title"), "正在播放 EQ 处理")
         playToAnswering(model)
         compare(textOf(root, "phase-title"), "哪个频段发生了变化？")
@@ -98,7 +99,7 @@ ViewTestCase {
         const start = item(root, "start-round")
         verify(!start.enabled)
         mouseClick(start)
-        compare(model.screen, "configuration")
+        compare(model.screen, Training.AppScreen.Configuration)
 
         rig.storeLanguage("en")
         compare(textOf(root, "question-count"), "0 this round · 0 in bank")

@@ -1,25 +1,16 @@
 // Whole rounds played through the screens, as a user would: in the practice mode and in the
-// timed mode, with wrong and right answers, replays, a time-out, an interruption and the
-// end of the round.
+// timed mode, with wrong and right answers, replays, a time-out and the end of the round.
 import QtQuick
-import QtQuick.Window
 import QtTest
+import Harkwell.Model
 
 ViewTestCase {
     name: "Round"
 
-    function openTriads(root, mode) {
-        press(root, "category-triad")
-        compare(root.model.screen, "configuration")
-        compare(textOf(root, "configuration-title"), "三和弦听辨")
-        press(root, "mode-" + mode)
-        compare(root.model.mode, mode)
-    }
-
     function test_practiceRound() {
         const root = makeRoot("shipped", 815, 665)
         const model = root.model
-        openTriads(root, "training")
+        openTriads(root, Training.TrainingMode.Training)
 
         press(root, "filter-major-minor")
         compare(model.filterID, "major-minor")
@@ -31,12 +22,12 @@ ViewTestCase {
         compare(textOf(root, "mode-description"), "可反复重听。作答后手动进入下一题。")
 
         press(root, "start-round")
-        compare(model.screen, "session")
-        compare(model.flow.mode, "training")
+        compare(model.screen, Training.AppScreen.Session)
+        compare(model.flow.mode, Training.TrainingMode.Training)
         compare(textOf(root, "navigation-status"), "三和弦听辨 · 1 / 10 · 训练")
 
         // While the question sounds the answers are laid out but cannot be seen or pressed.
-        verify(model.flow.phase !== "answering")
+        verify(model.flow.phase !== Training.SessionPhase.Answering)
         let answers = answerButtons(root, model)
         verify(answers.length >= 2)
         for (const answer of answers) {
@@ -58,7 +49,7 @@ ViewTestCase {
 
         // A practice replay hides the answers again until it has sounded.
         press(root, "listen-again")
-        tryCompare(model.flow, "phase", "practiceReplay")
+        tryCompare(model.flow, "phase", Training.SessionPhase.PracticeReplay)
         compare(textOf(root, "phase-title"), "再听一次，慢慢辨认")
         verify(!item(root, "listen-again").enabled)
         compare(answers[0].opacity, 0)
@@ -68,7 +59,7 @@ ViewTestCase {
         const wrong = wrongOption(model)
         const correct = correctOption(model)
         press(root, "answer-" + wrong)
-        compare(model.flow.phase, "revealed")
+        compare(model.flow.phase, Training.SessionPhase.Revealed)
         compare(textOf(root, "verdict-line"),
                 "再听一次，感受区别 · 正确答案 " + labelOf(model, correct))
         compare(textOf(root, "question-label"), model.flow.currentQuestion.label)
@@ -108,15 +99,15 @@ ViewTestCase {
             press(root, "next-question")
         }
 
-        compare(model.flow.phase, "ended")
+        compare(model.flow.phase, Training.SessionPhase.Ended)
         compare(textOf(root, "end-caption"), "本轮练习完成 · 三和弦听辨")
         compare(textOf(root, "end-title"), "让耳朵休息一下。")
         tryVerify(() => !findChild(root, "session-container"), 1000, "the round's panel is gone")
 
         press(root, "start-another-round")
-        compare(model.screen, "session")
+        compare(model.screen, Training.AppScreen.Session)
         compare(model.flow.index, 0)
-        verify(model.flow.phase !== "ended")
+        verify(model.flow.phase !== Training.SessionPhase.Ended)
         compare(model.filterID, "major-minor")
 
         // On the session screen the header keeps its titles but has no toolbar.
@@ -124,7 +115,7 @@ ViewTestCase {
         compare(textOf(root, "header-title"), "闻澜")
 
         press(root, "navigation-back")
-        compare(model.screen, "home")
+        compare(model.screen, Training.AppScreen.Home)
         verify(item(root, "toolbar").visible)
         verify(!rig.soundPlaying())
     }
@@ -132,7 +123,7 @@ ViewTestCase {
     function test_timedRoundTimeOutAndAdvance() {
         const root = makeRoot("shipped", 815, 665)
         const model = root.model
-        openTriads(root, "normal")
+        openTriads(root, Training.TrainingMode.Normal)
         compare(textOf(root, "mode-description"),
                 "题目播完后有 10 秒作答，揭晓后有 8 秒重听。随后自动播放下一题。")
         press(root, "start-round")
@@ -155,79 +146,9 @@ ViewTestCase {
         tryCompare(model.flow, "index", 1, 5000)
         playToAnswering(model)
         const correct = correctOption(model)
-        tryCompare(model.flow, "phase", "revealed", 5000)
+        tryCompare(model.flow, "phase", Training.SessionPhase.Revealed, 5000)
         compare(textOf(root, "verdict-line"), "时间到了 · 正确答案 " + labelOf(model, correct))
         verify(findChild(item(root, "answer-" + correct), "answer-checkmark").visible)
         compare(textOf(root, "status-line"), "答案已揭晓 · 重听后继续")
-    }
-
-    function test_interruptionAndResume() {
-        const root = makeRoot("shipped", 815, 665)
-        const model = root.model
-        openTriads(root, "training")
-        press(root, "start-round")
-        tryVerify(() => rig.soundPlaying(), 5000, "the reference sounds")
-
-        rig.changeAudioDevice()
-        tryCompare(model.flow, "phase", "failed")
-        compare(textOf(root, "phase-title"), "声音暂时没有播放成功")
-        compare(textOf(root, "error-line"), "播放已暂停。返回后点按继续，将从本题参照重新开始。")
-        verify(!item(root, "verdict-line").visible)
-        verify(!item(root, "listen-again").visible)
-        compare(answerButtons(root, model)[0].opacity, 0)
-
-        press(root, "resume-playback")
-        verify(model.flow.phase !== "failed")
-        verify(!item(root, "error-line").visible)
-        playToAnswering(model)
-    }
-
-    // The window leaving the foreground pauses the round like an audio device change;
-    // coming back leaves it paused until the user resumes.
-    function test_leavingTheForegroundPauses_data() {
-        return [
-            { tag: "hidden", leave: window => window.hide() },
-            { tag: "minimized", leave: window => window.showMinimized() }
-        ]
-    }
-
-    function test_leavingTheForegroundPauses(data) {
-        const root = makeRoot("shipped", 815, 665)
-        const model = root.model
-        const window = root.Window.window
-        openTriads(root, "normal")
-        press(root, "start-round")
-        tryVerify(() => rig.soundPlaying(), 5000, "the reference sounds")
-
-        data.leave(window)
-        tryCompare(model.flow, "phase", "failed")
-        compare(model.flow.errorMessage, "播放已暂停。返回后点按继续，将从本题参照重新开始。")
-        verify(!rig.soundPlaying())
-
-        window.showNormal()
-        window.requestActivate()
-        tryVerify(() => window.visibility === Window.Windowed, 2000, "the window is back")
-        waitForRendering(root, 200)
-        compare(model.flow.phase, "failed")
-        verify(!rig.soundPlaying())
-        compare(textOf(root, "phase-title"), "声音暂时没有播放成功")
-        compare(textOf(root, "error-line"), "播放已暂停。返回后点按继续，将从本题参照重新开始。")
-        verify(item(root, "resume-playback").visible)
-
-        press(root, "resume-playback")
-        tryVerify(() => rig.soundPlaying(), 5000, "the question sounds again from its reference")
-        compare(model.flow.phase, "reference")
-    }
-
-    function test_closingTheViewStopsTheRound() {
-        const root = makeRoot("shipped", 815, 665)
-        const model = root.model
-        openTriads(root, "normal")
-        press(root, "start-round")
-        tryVerify(() => rig.soundPlaying(), 5000, "the reference sounds")
-        root.destroy()
-        tryCompare(model, "screen", "home")
-        compare(model.flow.phase, "home")
-        verify(!rig.soundPlaying())
     }
 }

@@ -30,7 +30,7 @@ QtObject {
     readonly property int caption: 12
     readonly property int caption2: 11
 
-    function withOpacity(c, opacity) {
+    function withOpacity(c: color, opacity: real): color {
         return Qt.rgba(c.r, c.g, c.b, c.a * opacity)
     }
 }

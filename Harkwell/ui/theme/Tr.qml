@@ -1,5 +1,5 @@
-// Translation for bindings: reading the language here makes every binding that calls t()
-// depend on it, so all displayed texts switch the moment the language changes.
+// Translation for bindings: t() chooses the text by reading `english`, so every binding that
+// calls it depends on the language and switches the moment it changes.
 pragma Singleton
 import QtQuick
 import Harkwell.Model
@@ -7,10 +7,9 @@ import Harkwell.UI
 
 QtObject {
     readonly property string language: Localization.language
-    readonly property bool english: Localization.language === "en"
+    readonly property bool english: Localization.english
 
-    function t(text) {
-        void language  // the dependency; localized() reads the stored value itself
-        return Localization.localized(text)
+    function t(text: string): string {
+        return english ? Localization.inEnglish(text) : text
     }
 }

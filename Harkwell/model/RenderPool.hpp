@@ -24,4 +24,14 @@ void renderInBackground(Renderer renderer, ear::Question question, bool referenc
 // Renders started and not yet handed back (main thread; lets tests wait for quiet).
 int rendersInFlight();
 
+// Decodes the piano recordings on a render thread, so that the first note played does not
+// wait for them. Main thread.
+void loadPianoSamplesInBackground();
+
+// Blocks until every render and background load has run to its end. The program calls it
+// after its event loop, before returning from main(): a render still running while the
+// statics it reads are destroyed would crash at exit. Outcomes are still handed back
+// through the event loop, so at exit they are simply never delivered.
+void waitForBackgroundWork();
+
 }  // namespace harkwell

@@ -1,4 +1,4 @@
-#include "BackgroundRender.hpp"
+#include "RenderPool.hpp"
 
 #include <QMetaObject>
 #include <QObject>
@@ -13,6 +13,14 @@ namespace {
 
 class RenderMailbox;
 RenderMailbox& mailbox();
+
+// A pool of its own, so long renders never hold up Qt's global one. Created by the first
+// use on the main thread and kept for the process's life; waitForBackgroundWork() empties it
+// before the program's statics (the piano bank among them) are destroyed.
+QThreadPool& renderPool() {
+    static QThreadPool* const shared = new QThreadPool;
+    return *shared;
+}
 
 struct RenderJob {
     Renderer renderer;
@@ -41,19 +49,12 @@ public:
         std::lock_guard lock(mutex_);
         waiting_.push_back(std::move(job));
         // The task carries nothing (not even `this`); it takes the oldest waiting job.
-        pool().start([] { mailbox().runNext(); });
+        renderPool().start([] { mailbox().runNext(); });
     }
 
     int inFlight = 0;  // main thread only
 
 private:
-    // A pool of its own, so long renders never hold up Qt's global one. Kept for the
-    // process's life: a render that is still going when the program ends is dropped with it.
-    static QThreadPool& pool() {
-        static QThreadPool* const shared = new QThreadPool;
-        return *shared;
-    }
-
     // A pool thread.
     void runNext() {
         RenderJob job;
@@ -111,6 +112,16 @@ int rendersInFlight() {
     return mailbox().inFlight;
 }
 
+void loadPianoSamplesInBackground() {
+    // Nothing crosses threads but the bank itself, whose first use is already guarded.
+    renderPool().start([] { ear::MusicDSP::pianoSamples(); });
+}
+
+void waitForBackgroundWork() {
+    // Also ends the pool's threads, so none is left to outlive main().
+    renderPool().waitForDone();
+}
+
 }  // namespace harkwell
 
-#include "BackgroundRender.moc"
+#include "RenderPool.moc"

@@ -1,0 +1,13 @@
+// Work done ahead of the user's first request so that the first sound comes as fast as the
+// later ones, started once the window is on screen.
+#pragma once
+
+class QQmlApplicationEngine;
+
+namespace harkwell {
+
+// Decodes the piano recordings in the background right after the first frame of the
+// engine's window. Call after loading the window.
+void warmUpAfterFirstFrame(QQmlApplicationEngine& engine);
+
+}  // namespace harkwell

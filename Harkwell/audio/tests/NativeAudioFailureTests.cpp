@@ -1,0 +1,118 @@
+// How NativeAudio ends a playback that the back end cannot finish: with the back end's error,
+// once, and never with a late report after it.
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "EventLoop.hpp"
+#include "audio/NativeAudio.hpp"
+#include "audio/testing/FakeAudioBackend.hpp"
+
+namespace harkwell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeAudioBackend;
+using testing::runPostedEvents;
+using testing::runUntil;
+using Call = FakeAudioBackend::Call;
+using Kind = PlaybackOutcome::Kind;
+
+class NativeAudioFailureTest : public ::testing::Test {
+protected:
+    NativeAudioFailureTest() {
+        auto backend = std::make_unique<FakeAudioBackend>();
+        fake = backend.get();
+        audio = std::make_unique<NativeAudio>(std::move(backend));
+        QObject::connect(audio.get(), &NativeAudio::configurationChanged, [this] { ++configurationChanges; });
+    }
+    void TearDown() override {
+        audio.reset();
+        runPostedEvents();
+    }
+
+    void play(ear::SampleBuffer samples) {
+        audio->play(std::move(samples), {}, [this](PlaybackOutcome outcome) { outcomes.push_back(outcome); });
+    }
+
+    FakeAudioBackend* fake;
+    std::unique_ptr<NativeAudio> audio;
+    std::vector<PlaybackOutcome> outcomes;
+    int configurationChanges = 0;
+};
+
+TEST_F(NativeAudioFailureTest, BackEndErrorReleasesTheWaiterOnceWithItsText) {
+    play(ear::SampleBuffer(441, 0.25f));
+    ASSERT_TRUE(fake->failCurrent("PulseAudio: Input/Output error"));
+    runPostedEvents();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].kind, Kind::engineError);
+    EXPECT_EQ(outcomes[0].message, "PulseAudio: Input/Output error");
+    EXPECT_FALSE(audio->hasPending());
+
+    // A report for the same buffer after its failure finds nobody waiting.
+    fake->complete(0);
+    runPostedEvents();
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(configurationChanges, 0);
+
+    // The next buffer plays as usual.
+    play(ear::SampleBuffer(441, 0.25f));
+    ASSERT_TRUE(fake->completeCurrent());
+    runPostedEvents();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1].kind, Kind::playedBack);
+}
+
+TEST_F(NativeAudioFailureTest, ErrorOfASupersededBufferIsDropped) {
+    play(ear::SampleBuffer(441, 0.25f));
+    auto firstReport = fake->scheduled().at(0).onFinished;
+    play(ear::SampleBuffer(441, 0.5f));
+    firstReport("PulseAudio: Connection terminated");
+    runPostedEvents();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].kind, Kind::cancelled);
+    EXPECT_TRUE(audio->hasPending());
+}
+
+TEST_F(NativeAudioFailureTest, PlaybackNotHeardWithinItsDurationAndGraceIsAnInterruption) {
+    // 0.1 s buffers: the first is heard in time, the second never reports.
+    const ear::SampleBuffer tenth(4410, 0.25f);
+    play(tenth);
+    ASSERT_TRUE(fake->completeCurrent());
+    runPostedEvents();
+    ASSERT_EQ(outcomes.size(), 1u);
+
+    const auto startedAt = std::chrono::steady_clock::now();
+    play(tenth);
+    ASSERT_TRUE(runUntil([&] { return outcomes.size() == 2; }, NativeAudio::stallGrace + 2s));
+    const auto waited = std::chrono::steady_clock::now() - startedAt;
+    EXPECT_EQ(outcomes[1].kind, Kind::cancelled);
+    EXPECT_EQ(configurationChanges, 1) << "only the stalled playback is an interruption";
+    EXPECT_GE(waited, NativeAudio::stallGrace + 100ms);
+    EXPECT_FALSE(fake->isPlaying()) << "the stalled buffer was not dropped";
+
+    // The completion that comes after all is ignored.
+    fake->complete(1);
+    runPostedEvents();
+    EXPECT_EQ(outcomes.size(), 2u);
+}
+
+TEST_F(NativeAudioFailureTest, StoppedOrSupersededPlaybackIsNeverTakenAsStalled) {
+    play(ear::SampleBuffer(441, 0.25f));
+    audio->stop();
+    play(ear::SampleBuffer(441, 0.25f));
+    play(ear::SampleBuffer(88200, 0.25f));  // 2 s, still playing when the others' time is up
+    const auto until = std::chrono::steady_clock::now() + NativeAudio::stallGrace + 300ms;
+    runUntil([&] { return std::chrono::steady_clock::now() >= until; }, NativeAudio::stallGrace + 1s);
+    EXPECT_EQ(configurationChanges, 0);
+    EXPECT_TRUE(audio->hasPending());
+    EXPECT_TRUE(fake->isPlaying());
+}
+
+}  // namespace
+}  // namespace harkwell

@@ -1,0 +1,151 @@
+#include "SessionDriver.hpp"
+
+#include <QPointer>
+
+#include <chrono>
+#include <utility>
+
+#include "DeadlineTicker.hpp"
+#include "PlaybackSequence.hpp"
+#include "audio/AudioBackend.hpp"
+#include "audio/NativeAudio.hpp"
+#include "EarTrainingCore/MusicDSP.hpp"
+
+namespace harkwell {
+
+Clock monotonicClock() {
+    return [origin = std::chrono::steady_clock::now()] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+    };
+}
+
+Renderer synthesisRenderer() {
+    return [](const ear::Question& question, bool reference, int sampleRate) {
+        return ear::MusicDSP::render(question, reference, sampleRate);
+    };
+}
+
+SessionDriver::SessionDriver(std::unique_ptr<AudioBackend> backend, Renderer renderer, Clock clock, QObject* parent)
+    : QObject(parent),
+      flow_(new FlowState(this)),
+      audio_(new NativeAudio(std::move(backend), this)),
+      renderer_(std::move(renderer)),
+      clock_(std::move(clock)) {
+    connect(audio_, &NativeAudio::configurationChanged, this, &SessionDriver::audioConfigurationChanged);
+}
+
+SessionDriver::~SessionDriver() {
+    // Running tasks hold the round weakly; cancelling lets them end at their next check.
+    cancelPlaybackTask();
+    cancelTicker();
+}
+
+void SessionDriver::setNow(double now) {
+    if (now_ == now) return;
+    now_ = now;
+    emit nowChanged();
+}
+
+void SessionDriver::readClock() {
+    setNow(clock_());
+}
+
+void SessionDriver::cancelPlaybackTask() {
+    if (playbackTask_) playbackTask_->cancel();
+    playbackTask_.reset();
+}
+
+void SessionDriver::cancelTicker() {
+    if (ticker_) ticker_->cancel();
+    ticker_.reset();
+}
+
+void SessionDriver::stopPlayback() {
+    cancelPlaybackTask();
+    cancelTicker();
+    audio_->stop();
+}
+
+void SessionDriver::startRound(std::vector<ear::Question> questions, ear::TrainingMode mode) {
+    stopPlayback();
+    flow_->start(std::move(questions), mode);
+}
+
+void SessionDriver::reset() {
+    stopPlayback();
+    audio_->suspend();
+    flow_->reset();
+}
+
+void SessionDriver::play(ear::PlaybackPurpose purpose) {
+    const ear::Question* question = flow_->state().currentQuestion();
+    if (!question) return;
+    const ear::Question copy = *question;
+    const auto ticket = flow_->beginPlayback(purpose);
+    // Refused: whatever runs (a playback, the ticker) goes on.
+    if (!ticket) return;
+    stopPlayback();
+    playbackTask_ = CancellationToken();
+    QPointer<SessionDriver> self(this);
+    PlaybackSequence::Parts parts{
+        flow_,
+        audio_,
+        renderer_,
+        [self](const ear::Question& heard) {
+            // Set when the target begins to sound, so the next round can avoid opening with it.
+            if (self) self->lastHeard_ = ear::AudibleIdentity(heard);
+        },
+        [self](std::uint64_t finished) {
+            if (self) self->playbackFinished(finished);
+        },
+    };
+    PlaybackSequence::start(std::move(parts), copy, *ticket, *playbackTask_);
+}
+
+void SessionDriver::playbackFinished(std::uint64_t ticket) {
+    readClock();
+    flow_->playbackFinished(ticket, now_);
+    startTicker();
+}
+
+void SessionDriver::playCurrent() {
+    play(flow_->state().result() ? ear::PlaybackPurpose::review : ear::PlaybackPurpose::question);
+}
+
+void SessionDriver::startTicker() {
+    cancelTicker();
+    if (flow_->state().mode() == ear::TrainingMode::training) return;
+    ticker_ = CancellationToken();
+    DeadlineTicker::start(this, *ticker_, [this] { return tick(); });
+}
+
+bool SessionDriver::tick() {
+    readClock();
+    if (flow_->tick(now_)) {
+        // The reveal pause is over and the next question is ready; play() cancels the ticker.
+        play(ear::PlaybackPurpose::question);
+        return false;
+    }
+    return flow_->state().phase() != ear::SessionPhase::ended;
+}
+
+void SessionDriver::answer(const std::string& optionID) {
+    readClock();
+    if (!flow_->submit(optionID, now_)) return;
+    audio_->stop();
+    startTicker();
+}
+
+void SessionDriver::nextQuestion() {
+    cancelTicker();
+    if (flow_->advance()) play(ear::PlaybackPurpose::question);
+}
+
+void SessionDriver::pauseForInterruption() {
+    if (flow_->state().phase() == ear::SessionPhase::ended) return;
+    stopPlayback();
+    audio_->suspend();
+    flow_->fail(playbackPausedText);
+}
+
+}  // namespace harkwell

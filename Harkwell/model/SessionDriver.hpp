@@ -1,0 +1,89 @@
+// Runs a round in time: plays each question (reference, then target), records answers, watches
+// the deadlines and stops the sound when the round is left or interrupted. It owns the round,
+// the audio output and the tasks that drive them.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FlowState.hpp"
+#include "RenderPool.hpp"
+#include "audio/Cancellation.hpp"
+#include "EarTrainingCore/QuestionSelection.hpp"
+#include "EarTrainingCore/TrainingState.hpp"
+
+namespace harkwell {
+
+class AudioBackend;
+class NativeAudio;
+
+// Texts the driver writes into the round.
+inline constexpr auto playbackFailedText = "播放未完成，请再次点按播放；也可返回类别重试。";
+inline constexpr auto playbackPausedText = "播放已暂停。返回后点按继续，将从本题参照重新开始。";
+
+// Seconds since a fixed origin on a monotonic clock; every deadline of the round is read on it.
+using Clock = std::function<double()>;
+
+// The steady clock, with its origin at the call.
+Clock monotonicClock();
+
+// The music synthesiser.
+Renderer synthesisRenderer();
+
+class SessionDriver : public QObject {
+    Q_OBJECT
+public:
+    SessionDriver(std::unique_ptr<AudioBackend> backend, Renderer renderer, Clock clock,
+                  QObject* parent = nullptr);
+    ~SessionDriver() override;
+
+    FlowState* flow() const { return flow_; }
+    NativeAudio& audio() const { return *audio_; }
+    // The clock reading of the last step that looked at it (answers, ends of playback, ticks).
+    double now() const { return now_; }
+    const std::optional<ear::AudibleIdentity>& lastHeard() const { return lastHeard_; }
+
+    // Replaces whatever ran with a new round; nothing plays yet.
+    void startRound(std::vector<ear::Question> questions, ear::TrainingMode mode);
+    // Stops everything and leaves no round.
+    void reset();
+
+    void play(ear::PlaybackPurpose purpose);
+    void playCurrent();
+    void answer(const std::string& optionID);
+    void nextQuestion();
+    // Stops a round that has not ended, keeping its question for a later playCurrent().
+    void pauseForInterruption();
+
+signals:
+    void nowChanged();
+    // The output device or the sound server changed.
+    void audioConfigurationChanged();
+
+private:
+    void setNow(double now);
+    void readClock();
+    void stopPlayback();
+    void cancelPlaybackTask();
+    void cancelTicker();
+    void startTicker();
+    // One deadline check of the ticker; false once the ticker has nothing left to watch.
+    bool tick();
+    void playbackFinished(std::uint64_t ticket);
+
+    FlowState* flow_ = nullptr;
+    NativeAudio* audio_ = nullptr;
+    Renderer renderer_;
+    Clock clock_;
+    double now_ = 0;
+    std::optional<CancellationToken> playbackTask_;
+    std::optional<CancellationToken> ticker_;
+    std::optional<ear::AudibleIdentity> lastHeard_;
+};
+
+}  // namespace harkwell

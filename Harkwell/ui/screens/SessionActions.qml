@@ -1,0 +1,48 @@
+// The actions of the moment in a round: resume after a failure, replay before answering (in
+// the practice mode), replay after the reveal and go on. Each calls one operation of the model.
+import QtQuick
+import Harkwell.Model
+import Harkwell.UI
+
+Row {
+    id: actions
+    objectName: "action-row"
+
+    required property AppModel appModel
+    readonly property FlowState flow: appModel.flow
+    readonly property int phase: flow.phase
+    readonly property bool hasResult: flow.hasResult
+    readonly property bool training: flow.mode === Training.TrainingMode.Training
+    readonly property bool lastQuestion: flow.index + 1 === flow.questionCount
+    readonly property bool eqQuestion: !!flow.currentQuestion && flow.currentQuestion.isEQ
+
+    spacing: 12
+
+    PrimaryButton {
+        objectName: "resume-playback"
+        visible: actions.phase === Training.SessionPhase.Failed
+        text: Tr.t("继续播放")
+        onClicked: actions.appModel.playCurrent()
+    }
+    QuietButton {
+        objectName: "listen-again"
+        visible: actions.phase !== Training.SessionPhase.Failed && !actions.hasResult && actions.training
+        enabled: actions.phase === Training.SessionPhase.Answering
+        text: Tr.t("↻ 再听一次题目")
+        onClicked: actions.appModel.play(Training.PlaybackPurpose.Practice)
+    }
+    QuietButton {
+        objectName: "replay"
+        visible: actions.phase !== Training.SessionPhase.Failed && actions.hasResult
+        enabled: !actions.flow.isPlaying
+        text: actions.eqQuestion ? Tr.t("↻ 重听原始 / EQ 对照") : Tr.t("↻ 重听参照与答案")
+        onClicked: actions.appModel.play(Training.PlaybackPurpose.Review)
+    }
+    QuietButton {
+        objectName: "next-question"
+        visible: actions.phase !== Training.SessionPhase.Failed && actions.hasResult
+        enabled: actions.phase === Training.SessionPhase.Revealed
+        text: actions.lastQuestion ? Tr.t("结束练习") : Tr.t("下一题 →")
+        onClicked: actions.appModel.nextQuestion()
+    }
+}

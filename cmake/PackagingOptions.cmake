@@ -1,0 +1,15 @@
+# Facts and switches that the program, its desktop data and its Debian package share.
+# Included before the subdirectories; cmake/Packaging.cmake (the package itself) comes last.
+
+# A developer build finds the question bank and the recordings in the source tree, so it runs
+# straight from the build directory. A build meant for a package turns this off: the binary then
+# holds no path of the machine it was built on and looks only beside its installed location.
+option(HARKWELL_BUILD_TREE_RESOURCES
+  "Let the program find its resources in this source tree (off for a distributable package)" ON)
+
+# The application id: the reverse of the website's domain name. The desktop entry, the icons
+# and the AppStream metadata are named after it; the executable stays "harkwell".
+set(HARKWELL_APP_ID "app.harkwell.Harkwell")
+# The day this version was released; the AppStream release and the package changelog show it.
+set(HARKWELL_RELEASE_DATE "2026-12-17")
+set(HARKWELL_MAINTAINER "The Harkwell developers <developers@harkwell.app>")

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds the Debian package from SOURCE in WORK/build, checks it with lintian and dpkg-deb,
+# unpacks it into WORK/root and runs the unpacked program from outside both trees.
+#
+#   package-test.sh SOURCE WORK VERSION [COMPILER_LAUNCHER]
+set -euo pipefail
+source_dir=$(realpath "$1")
+work=$(realpath -m "$2")
+version=$3
+launcher=${4:-}
+
+build=$work/build
+root=$work/root
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+echo "== build (package configuration) in $build"
+# Debian's hardening flags (fortified functions, stack protector, full RELRO with BIND_NOW).
+# dpkg-buildflags maps the current directory out of debug paths: make that the source tree, so
+# the flags (and the compiler cache's hits) do not depend on where the test was started.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cd "$source_dir"
+cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX=/usr -DHARKWELL_BUILD_TREE_RESOURCES=OFF \
+  -DHARKWELL_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=OFF \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher} >/dev/null
+cmake --build "$build" --target harkwell --parallel 4
+deb=$build/harkwell_${version}_amd64.deb
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >/dev/null)
+[ -f "$deb" ] || fail "cpack wrote no $deb"
+
+echo "== lintian"
+# Overrides are not used: any error or warning fails the test.
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian reported errors or warnings"
+
+echo "== control fields"
+depends=$(dpkg-deb --field "$deb" Depends)
+recommends=$(dpkg-deb --field "$deb" Recommends)
+echo "Depends: $depends"
+echo "Recommends: $recommends"
+# From dpkg-shlibdeps (libraries), and the run-time pieces that no library scan can see.
+for package in libc6 libqt6core6 libqt6gui6 libqt6qml6 libqt6quick6 libpulse0 \
+               qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates \
+               qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window \
+               libqt6svg6 fonts-noto-cjk fonts-noto-core fonts-dejavu-core; do
+  grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+done
+grep -q "pipewire-pulse | pulseaudio" <<<"$recommends" || fail "Recommends lacks pipewire-pulse | pulseaudio"
+grep -q "qt6-wayland" <<<"$recommends" || fail "Recommends lacks qt6-wayland"
+
+echo "== contents"
+rm -rf "$root"
+dpkg-deb --extract "$deb" "$root"
+app_id=app.harkwell.Harkwell
+for file in usr/bin/harkwell \
+            usr/share/harkwell/EarTrainingCore_EarTrainingCore.bundle/catalog.json \
+            usr/share/applications/$app_id.desktop \
+            usr/share/metainfo/$app_id.metainfo.xml \
+            usr/share/icons/hicolor/scalable/apps/$app_id.svg \
+            usr/share/man/man1/harkwell.1.gz \
+            usr/share/doc/harkwell/copyright \
+            usr/share/doc/harkwell/changelog.gz; do
+  [ -f "$root/$file" ] || fail "the package lacks /$file"
+done
+for size in 16 24 32 48 64 128 256; do
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+  [ -f "$png" ] || fail "the package lacks the $size px icon"
+  # The PNG header holds the width and height as big-endian words at bytes 16 and 20.
+  dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3*256+$4 "x" $7*256+$8}')
+  [ "$dims" = "${size}x${size}" ] || fail "the $size px icon is $dims"
+done
+recordings=$(find "$root/usr/share/harkwell" -name 'piano-*.pcm' | wc -l)
+[ "$recordings" -eq 19 ] || fail "the package holds $recordings piano recordings, not 19"
+
+echo "== dynamic section of the packaged program"
+"$(dirname "$0")/check-runpath.sh" none "$root/usr/bin/harkwell" || fail "the packaged program has a library search path"
+if grep -qF "$source_dir" "$root/usr/bin/harkwell"; then
+  fail "the packaged program contains the source path $source_dir"
+fi
+
+echo "== run the unpacked program"
+# From a directory outside both trees, with no display, and with a settings directory of its own.
+home=$work/home
+rm -rf "$home"
+mkdir -p "$home"
+cd /
+run() { env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" "$@"; }
+
+out=$(run "$root/usr/bin/harkwell" --version) || fail "--version exited with $?"
+[ "$out" = "Harkwell $version" ] || fail "--version printed '$out'"
+echo "$out"
+
+status=0
+out=$(run env QT_QPA_PLATFORM=offscreen "$root/usr/bin/harkwell" --startup-check) || status=$?
+echo "$out"
+[ "$status" -eq 0 ] || fail "--startup-check exited with $status"
+# The program itself reads all nineteen recordings through the synthesis's own loader and exits
+# 1 unless every one was read; the line also names the directory they came from, which must be
+# the unpacked package, not the source tree.
+bundle=$root/usr/share/harkwell/EarTrainingCore_EarTrainingCore.bundle
+grep -qF "resources $bundle;" <<<"$out" || fail "the resources did not come from $bundle"
+grep -q "piano 19 of 19 recordings" <<<"$out" || fail "not every piano recording was loaded"
+grep -q "window with the question bank" <<<"$out" || fail "the window did not load the question bank"
+grep -q "window icon in 7 sizes" <<<"$out" || fail "the window icon does not hold the seven rendered sizes"
+echo "PASS: $deb"
