@@ -3,7 +3,8 @@
 #   harkwell_add_test(<name> <kind> LABEL <label>
 #                     [SOURCES <file>...] [LIBRARIES <target>...] [OWN_MAIN]
 #                     [ENVIRONMENT <VAR=value>...] [OWN_SETTINGS]
-#                     [TIMEOUT <seconds>] [RUN_SERIAL] [SUFFIX <suffix>])
+#                     [TIMEOUT <seconds>] [RUN_SERIAL] [SUFFIX <suffix>]
+#                     [SKIP_RETURN_CODE <code>])
 #
 # <kind> is one of
 #   GOOGLETEST                 builds program <name> from SOURCES; each case becomes a CTest
@@ -26,7 +27,7 @@ include(GoogleTest)
 
 function(harkwell_add_test name kind)
   cmake_parse_arguments(PARSE_ARGV 2 arg "OWN_MAIN;OWN_SETTINGS;RUN_SERIAL"
-    "LABEL;TIMEOUT;SUFFIX" "SOURCES;LIBRARIES;ENVIRONMENT")
+    "LABEL;TIMEOUT;SUFFIX;SKIP_RETURN_CODE" "SOURCES;LIBRARIES;ENVIRONMENT")
   if(NOT arg_LABEL)
     message(FATAL_ERROR "harkwell_add_test(${name}): LABEL is required")
   endif()
@@ -43,6 +44,9 @@ function(harkwell_add_test name kind)
   endif()
   if(arg_RUN_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  if(DEFINED arg_SKIP_RETURN_CODE)
+    list(APPEND properties SKIP_RETURN_CODE ${arg_SKIP_RETURN_CODE})
   endif()
   if(kind STREQUAL "GOOGLETEST" AND arg_OWN_SETTINGS)
     list(APPEND properties RESOURCE_LOCK "${name}-settings")
