@@ -55,10 +55,11 @@ Question makeQuestion(TrainingCategory category) {
 
 // The shipped recordings: the benchmark measures what the program plays.
 const PianoBank& benchBank() {
-    static const PianoBank& bank = [] () -> const PianoBank& {
+    static const PianoBank& bank = []() -> const PianoBank& {
         const PianoBank& shipped = MusicDSP::pianoSamples();
         if (shipped.size() != MusicDSP::pianoSampleNotes.size()) {
-            std::fprintf(stderr, "SynthesisBench: the piano recordings are missing from the resource directory\n");
+            std::fprintf(stderr,
+                         "SynthesisBench: the piano recordings are missing from the resource directory\n");
             std::exit(1);
         }
         return shipped;

@@ -12,7 +12,13 @@ struct FilterSection {
     double a1a2, a1a1MinusA2;
 
     explicit FilterSection(const BiquadCoefficients& c)
-        : b0(c.b[0]), b1(c.b[1]), b2(c.b[2]), a1(c.a[0]), a2(c.a[1]), a1a2(a1 * a2), a1a1MinusA2(a1 * a1 - a2) {}
+        : b0(c.b[0]),
+          b1(c.b[1]),
+          b2(c.b[2]),
+          a1(c.a[0]),
+          a2(c.a[1]),
+          a1a2(a1 * a2),
+          a1a1MinusA2(a1 * a1 - a2) {}
 
     // Two samples at once. The second output is expanded so that it depends on the state
     // directly rather than on the first output, which halves the dependency chain; it differs

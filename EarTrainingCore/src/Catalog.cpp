@@ -103,13 +103,13 @@ std::string readWholeFile(const std::filesystem::path& file) {
 
 std::string_view rawValue(TrainingCategory category) {
     switch (category) {
-        case TrainingCategory::single: return "single";
-        case TrainingCategory::triad: return "triad";
-        case TrainingCategory::seventh: return "seventh";
-        case TrainingCategory::extended: return "extended";
-        case TrainingCategory::progression: return "progression";
-        case TrainingCategory::frequency: return "frequency";
-        case TrainingCategory::eq: return "eq";
+    case TrainingCategory::single: return "single";
+    case TrainingCategory::triad: return "triad";
+    case TrainingCategory::seventh: return "seventh";
+    case TrainingCategory::extended: return "extended";
+    case TrainingCategory::progression: return "progression";
+    case TrainingCategory::frequency: return "frequency";
+    case TrainingCategory::eq: return "eq";
     }
     return {};
 }

@@ -99,42 +99,40 @@ std::string readString(const Json& value, const KeyPath& path) {
 std::int64_t readIntegral(const Json& value, const KeyPath& path, std::int64_t minimum,
                           std::int64_t maximum) {
     auto outOfRange = [&] {
-        fail(path, value.dump() + " is outside " + std::to_string(minimum) + "..." +
-                       std::to_string(maximum));
+        fail(path, value.dump() + " is outside " + std::to_string(minimum) + "..." + std::to_string(maximum));
     };
     switch (value.type()) {
-        case Json::value_t::number_integer: {
-            const auto number = value.get<std::int64_t>();
-            if (number < minimum || number > maximum) {
-                outOfRange();
-            }
-            return number;
+    case Json::value_t::number_integer: {
+        const auto number = value.get<std::int64_t>();
+        if (number < minimum || number > maximum) {
+            outOfRange();
         }
-        case Json::value_t::number_unsigned: {
-            const auto number = value.get<std::uint64_t>();
-            if (number > static_cast<std::uint64_t>(maximum)) {
-                outOfRange();
-            }
-            return static_cast<std::int64_t>(number);
+        return number;
+    }
+    case Json::value_t::number_unsigned: {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(maximum)) {
+            outOfRange();
         }
-        case Json::value_t::number_float: {
-            const auto number = value.get<double>();
-            if (std::trunc(number) != number) {
-                fail(path, value.dump() + " is not an integral number");
-            }
-            // 2^63 is exactly representable; every double below it converts safely.
-            constexpr double twoTo63 = 9223372036854775808.0;
-            if (number < -twoTo63 || number >= twoTo63) {
-                outOfRange();
-            }
-            const auto integral = static_cast<std::int64_t>(number);
-            if (integral < minimum || integral > maximum) {
-                outOfRange();
-            }
-            return integral;
+        return static_cast<std::int64_t>(number);
+    }
+    case Json::value_t::number_float: {
+        const auto number = value.get<double>();
+        if (std::trunc(number) != number) {
+            fail(path, value.dump() + " is not an integral number");
         }
-        default:
-            failType(path, "an integer", value);
+        // 2^63 is exactly representable; every double below it converts safely.
+        constexpr double twoTo63 = 9223372036854775808.0;
+        if (number < -twoTo63 || number >= twoTo63) {
+            outOfRange();
+        }
+        const auto integral = static_cast<std::int64_t>(number);
+        if (integral < minimum || integral > maximum) {
+            outOfRange();
+        }
+        return integral;
+    }
+    default: failType(path, "an integer", value);
     }
 }
 

@@ -25,7 +25,8 @@ constexpr std::int64_t anchorInterval = 4 * blockLength;
 const std::array<double, maxHarmonics + 1>& harmonicDivisors() {
     static const auto divisors = [] {
         std::array<double, maxHarmonics + 1> d{};
-        for (int h = 1; h <= maxHarmonics; ++h) d[static_cast<std::size_t>(h)] = std::pow(static_cast<double>(h), 1.35);
+        for (int h = 1; h <= maxHarmonics; ++h)
+            d[static_cast<std::size_t>(h)] = std::pow(static_cast<double>(h), 1.35);
         return d;
     }();
     return divisors;
@@ -45,8 +46,9 @@ struct HarmonicState {
 // generator's integer chain runs alongside the floating-point work. The state is held in locals
 // so that it stays in registers, and two samples are taken per pass so that each new value
 // simply replaces the oldest one instead of being shuffled along.
-__attribute__((always_inline)) inline void fillHarmonicsBody(HarmonicState& state, double* tone, double* noise,
-                                                             TextureNoise& generator, std::int64_t count) {
+__attribute__((always_inline)) inline void fillHarmonicsBody(HarmonicState& state, double* tone,
+                                                             double* noise, TextureNoise& generator,
+                                                             std::int64_t count) {
     const Quad c10 = state.c1[0], c11 = state.c1[1], c12 = state.c1[2];
     const Quad c20 = state.c2[0], c21 = state.c2[1], c22 = state.c2[2];
     Quad a0 = state.current[0], a1 = state.current[1], a2 = state.current[2];
@@ -88,7 +90,8 @@ void fillHarmonicsSSE2(HarmonicState& state, double* tone, double* noise, Textur
     fillHarmonicsBody(state, tone, noise, generator, count);
 }
 
-void fillHarmonics(HarmonicState& state, double* tone, double* noise, TextureNoise& generator, std::int64_t count) {
+void fillHarmonics(HarmonicState& state, double* tone, double* noise, TextureNoise& generator,
+                   std::int64_t count) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) fillHarmonicsAVX2(state, tone, noise, generator, count);
     else fillHarmonicsSSE2(state, tone, noise, generator, count);

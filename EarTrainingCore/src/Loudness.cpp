@@ -51,13 +51,15 @@ double gatedLoudness(const SampleBuffer& buffer, int sampleRate) {
         std::int64_t i = cuts[s];
         for (; i + 2 <= cuts[s + 1]; i += 2) {
             double sa, sb, ya, yb;
-            shelf.processPair(buffer[static_cast<std::size_t>(i)], buffer[static_cast<std::size_t>(i + 1)], sa, sb);
+            shelf.processPair(buffer[static_cast<std::size_t>(i)], buffer[static_cast<std::size_t>(i + 1)],
+                              sa, sb);
             highPass.processPair(sa, sb, ya, yb);
             sum += ya * ya;
             sumB += yb * yb;
         }
         if (i < cuts[s + 1]) {
-            const double y = highPass.process(shelf.process(static_cast<double>(buffer[static_cast<std::size_t>(i)])));
+            const double y =
+                highPass.process(shelf.process(static_cast<double>(buffer[static_cast<std::size_t>(i)])));
             sum += y * y;
         }
         segmentSums[s] = sum + sumB;

@@ -31,8 +31,7 @@ const std::vector<std::int64_t>& orEmpty(const std::optional<std::vector<std::in
 }
 
 void requireBoundedNotes(const std::vector<std::int64_t>& notes) {
-    if (notes.size() > maximumNotesPerSound)
-        throw AudioRenderException(AudioRenderError::invalidParameters);
+    if (notes.size() > maximumNotesPerSound) throw AudioRenderException(AudioRenderError::invalidParameters);
 }
 
 }  // namespace
@@ -46,10 +45,9 @@ SampleBuffer layOutProgression(const std::vector<std::vector<std::int64_t>>& cho
     SampleBuffer buffer(static_cast<std::size_t>(
         std::max<std::int64_t>(0, roundedCount(count * progressionSlotSeconds * sampleRate))));
     for (std::size_t i = 0; i < chords.size(); ++i) {
-        const SampleBuffer chord =
-            kernels.renderNotes(chords[i], sampleRate, progressionChordSeconds, bank);
-        const auto start = static_cast<std::size_t>(roundedCount(
-            static_cast<double>(i) * progressionSlotSeconds * sampleRate));
+        const SampleBuffer chord = kernels.renderNotes(chords[i], sampleRate, progressionChordSeconds, bank);
+        const auto start = static_cast<std::size_t>(
+            roundedCount(static_cast<double>(i) * progressionSlotSeconds * sampleRate));
         if (start >= buffer.size()) continue;
         const std::size_t n = std::min(chord.size(), buffer.size() - start);
         std::copy_n(chord.begin(), n, buffer.begin() + static_cast<std::ptrdiff_t>(start));
@@ -57,8 +55,8 @@ SampleBuffer layOutProgression(const std::vector<std::vector<std::int64_t>>& cho
     return buffer;
 }
 
-SampleBuffer renderWith(const Question& question, bool reference, int sampleRate,
-                        const PianoBank& bank, const Kernels& kernels) {
+SampleBuffer renderWith(const Question& question, bool reference, int sampleRate, const PianoBank& bank,
+                        const Kernels& kernels) {
     if (sampleRate < minimumSampleRate || sampleRate > maximumSampleRate)
         throw AudioRenderException(AudioRenderError::invalidParameters);
 
@@ -79,16 +77,16 @@ SampleBuffer renderWith(const Question& question, bool reference, int sampleRate
             buffer = kernels.renderNotes(orEmpty(question.reference), sampleRate, referenceSeconds, bank);
         } else {
             static const std::vector<std::vector<std::int64_t>> noChords;
-            buffer = layOutProgression(question.chords ? *question.chords : noChords, sampleRate, bank,
-                                       kernels);
+            buffer =
+                layOutProgression(question.chords ? *question.chords : noChords, sampleRate, bank, kernels);
         }
         break;
     case TrainingCategory::frequency:
-        buffer = reference ? kernels.renderTone(sampleRate, 0, question.referenceFrequency.value_or(1000.0),
-                                                referenceSeconds)
-                           : kernels.renderTone(sampleRate, question.color.value_or(0),
-                                                question.frequency.value_or(0.0),
-                                                question.duration.value_or(1.0));
+        buffer = reference
+                     ? kernels.renderTone(sampleRate, 0, question.referenceFrequency.value_or(1000.0),
+                                          referenceSeconds)
+                     : kernels.renderTone(sampleRate, question.color.value_or(0),
+                                          question.frequency.value_or(0.0), question.duration.value_or(1.0));
         break;
     case TrainingCategory::eq:
         buffer = kernels.eqSegment(question.seed.value_or(1u), sampleRate, reference,
@@ -101,8 +99,8 @@ SampleBuffer renderWith(const Question& question, bool reference, int sampleRate
 
 void checkToneParameters(int sampleRate, double frequency, double duration) {
     // Written so that NaN fails every test.
-    const bool usable = frequency > 0.0 && frequency < 0.5 * sampleRate && duration > 0.0 &&
-                        duration <= maximumToneSeconds;
+    const bool usable =
+        frequency > 0.0 && frequency < 0.5 * sampleRate && duration > 0.0 && duration <= maximumToneSeconds;
     if (!usable) throw AudioRenderException(AudioRenderError::invalidParameters);
 }
 
@@ -137,8 +135,8 @@ constexpr detail::Kernels fastKernels{&bankNotes, &renderTone, &fastEQSegment};
 SampleBuffer render(const Question& question, bool reference, int sampleRate) {
     // The bank is only needed, and only built, for piano categories.
     static const PianoBank noBank;
-    const bool usesPiano = question.category != TrainingCategory::frequency &&
-                           question.category != TrainingCategory::eq;
+    const bool usesPiano =
+        question.category != TrainingCategory::frequency && question.category != TrainingCategory::eq;
     return render(question, reference, sampleRate, usesPiano ? pianoSamples() : noBank);
 }
 

@@ -24,8 +24,8 @@ struct Kernels {
                               double gain);
 };
 
-SampleBuffer renderWith(const Question& question, bool reference, int sampleRate,
-                        const PianoBank& bank, const Kernels& kernels);
+SampleBuffer renderWith(const Question& question, bool reference, int sampleRate, const PianoBank& bank,
+                        const Kernels& kernels);
 
 // Throws invalidParameters unless the tone can be rendered.
 void checkToneParameters(int sampleRate, double frequency, double duration);

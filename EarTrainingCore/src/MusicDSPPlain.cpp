@@ -102,7 +102,8 @@ SampleBuffer renderTexture(std::uint32_t seed, int sampleRate, double duration) 
     std::uint32_t g = seed;
     SampleBuffer out(static_cast<std::size_t>(L));
     for (std::int64_t i = 0; i < L; ++i) {
-        g = static_cast<std::uint32_t>((static_cast<std::uint64_t>(g) * 1664525u + 1013904223u) % 4294967296u);
+        g = static_cast<std::uint32_t>((static_cast<std::uint64_t>(g) * 1664525u + 1013904223u) %
+                                       4294967296u);
         const double n = static_cast<double>(g) * std::pow(2.0, -31.0) - 1.0;
         const double t = static_cast<double>(i) / sampleRate;
         const auto s = static_cast<std::int64_t>(std::floor(4.0 * t));
@@ -145,7 +146,8 @@ double gatedLoudness(const SampleBuffer& buffer, int sampleRate) {
     std::vector<double> z;
     for (std::int64_t p = 0; p <= n - B; p += H) {
         double sum = 0.0;
-        for (std::int64_t i = p; i < p + B; ++i) sum += y[static_cast<std::size_t>(i)] * y[static_cast<std::size_t>(i)];
+        for (std::int64_t i = p; i < p + B; ++i)
+            sum += y[static_cast<std::size_t>(i)] * y[static_cast<std::size_t>(i)];
         z.push_back(sum / static_cast<double>(B));
     }
     std::vector<double> absolute;

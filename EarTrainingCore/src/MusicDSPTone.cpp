@@ -15,7 +15,7 @@ using detail::Doubles4;
 // Four unit phasors for four consecutive samples, each turned by four samples' worth of phase
 // per step: four independent recurrences instead of one long dependency chain.
 struct Phasor4 {
-    Doubles4 c{}, s{};    // cos and sin of the current phases
+    Doubles4 c{}, s{};          // cos and sin of the current phases
     double dc = 1.0, ds = 0.0;  // rotation per four samples
 
     Phasor4(double cyclesPerSecond, double rate) {
@@ -60,7 +60,8 @@ SampleBuffer renderTone(int sampleRate, std::int64_t color, double frequency, do
     SampleBuffer out(static_cast<std::size_t>((length + 3) / 4 * 4));
     // Colour 0 has no wobble, and away from the fades the envelope is 1: both factors are then
     // exactly 1 and are left out, which changes no sample.
-    auto fill = [&](std::int64_t begin, std::int64_t end, const Doubles4& startDecay, auto modulated, auto ramped) {
+    auto fill = [&](std::int64_t begin, std::int64_t end, const Doubles4& startDecay, auto modulated,
+                    auto ramped) {
         Doubles4 decay = startDecay;
         for (std::int64_t i = begin; i < end; i += 4) {
             Doubles4 sample = decay;

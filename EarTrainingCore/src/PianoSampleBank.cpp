@@ -47,7 +47,8 @@ PianoBank loadPianoBank(const std::filesystem::path& directory) {
         if (!std::filesystem::is_regular_file(file, error)) continue;
         SampleBuffer samples = readRecording(file);
         if (samples.empty()) continue;
-        if (!coversTargetAtItsOwnPitch(samples)) shortFiles += (shortFiles.empty() ? "" : ", ") + file.string();
+        if (!coversTargetAtItsOwnPitch(samples))
+            shortFiles += (shortFiles.empty() ? "" : ", ") + file.string();
         bank.emplace(note, std::move(samples));
     }
     // A short recording still plays (its notes end early), so it stays in the bank; the line

@@ -34,11 +34,13 @@ void mixSteady(float* out, std::int64_t begin, std::int64_t end, const float* x,
     for (; k + 4 <= end; k += 4) {
         const Doubles4 position = (static_cast<double>(k) + offsets) * step;
         const Ints4 index = __builtin_convertvector(position, Ints4);
-        const Floats4 fraction = __builtin_convertvector(position - __builtin_convertvector(index, Doubles4), Floats4);
+        const Floats4 fraction =
+            __builtin_convertvector(position - __builtin_convertvector(index, Doubles4), Floats4);
         const Floats4 left{x[index[0]], x[index[1]], x[index[2]], x[index[3]]};
         const Floats4 right{x[index[0] + 1], x[index[1] + 1], x[index[2] + 1], x[index[3] + 1]};
         const Floats4 value = left + (right - left) * fraction;
-        const Doubles4 sum = __builtin_convertvector(load4(out + k), Doubles4) + __builtin_convertvector(value, Doubles4);
+        const Doubles4 sum =
+            __builtin_convertvector(load4(out + k), Doubles4) + __builtin_convertvector(value, Doubles4);
         store4(out + k, __builtin_convertvector(sum, Floats4));
     }
     for (; k < end; ++k) mix(out[k], 1.0, interpolate(x, static_cast<double>(k) * step));
@@ -86,12 +88,14 @@ void mixNotePortable(float* out, const NoteShape& s) {
 enum class Fetch { copy, narrow, wide, gather };
 
 __attribute__((target("avx2"))) inline __m256 pick16(__m256 low, __m256 high, __m256i index, __m256 upper) {
-    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(low, index), _mm256_permutevar8x32_ps(high, index), upper);
+    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(low, index), _mm256_permutevar8x32_ps(high, index),
+                            upper);
 }
 
 // Interpolated source values for output samples k .. k + 7, given k + 0..3 as doubles.
 template <Fetch fetch>
-__attribute__((target("avx2"))) inline __m256 values8(const float* x, __m256d step, __m256d k, std::int64_t k0) {
+__attribute__((target("avx2"))) inline __m256 values8(const float* x, __m256d step, __m256d k,
+                                                      std::int64_t k0) {
     if constexpr (fetch == Fetch::copy) {
         return _mm256_loadu_ps(x + k0);
     } else {
@@ -128,8 +132,10 @@ __attribute__((target("avx2"))) inline __m256 values8(const float* x, __m256d st
 // out += gain * value in double, four lanes, with the ramp rule of rampedGain(). Past the
 // attack (a >= 1 in every lane) only the release term is needed, which halves the divisions.
 template <bool pastAttack>
-__attribute__((target("avx2"))) inline void mixRamped4(float* out, std::int64_t k, __m128 value, const NoteShape& s) {
-    const __m256d kk = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
+__attribute__((target("avx2"))) inline void mixRamped4(float* out, std::int64_t k, __m128 value,
+                                                       const NoteShape& s) {
+    const __m256d kk =
+        _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
     const __m256d e = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(static_cast<double>(s.count)), kk),
                                     _mm256_set1_pd(static_cast<double>(s.release)));
     const __m256d one = _mm256_set1_pd(1.0);
@@ -139,15 +145,18 @@ __attribute__((target("avx2"))) inline void mixRamped4(float* out, std::int64_t 
         // std::min(a, e) is e < a ? e : a; min_pd(e, a) returns a unless e < a.
         gain = _mm256_blendv_pd(gain, _mm256_min_pd(e, a), _mm256_cmp_pd(a, one, _CMP_LT_OQ));
     }
-    const __m256d sum = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out + k)), _mm256_mul_pd(gain, _mm256_cvtps_pd(value)));
+    const __m256d sum =
+        _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out + k)), _mm256_mul_pd(gain, _mm256_cvtps_pd(value)));
     _mm_storeu_ps(out + k, _mm256_cvtpd_ps(sum));
 }
 
 template <Fetch fetch, bool pastAttack>
-__attribute__((target("avx2"))) void mixRampedBlocks(float* out, std::int64_t begin, std::int64_t end, const NoteShape& s) {
+__attribute__((target("avx2"))) void mixRampedBlocks(float* out, std::int64_t begin, std::int64_t end,
+                                                     const NoteShape& s) {
     const __m256d step = _mm256_set1_pd(s.step);
     for (std::int64_t k = begin; k < end; k += 8) {
-        const __m256d lanes = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
+        const __m256d lanes =
+            _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
         const __m256 v = values8<fetch>(s.x, step, lanes, k);
         mixRamped4<pastAttack>(out, k, _mm256_castps256_ps128(v), s);
         mixRamped4<pastAttack>(out, k + 4, _mm256_extractf128_ps(v, 1), s);
@@ -159,7 +168,8 @@ __attribute__((target("avx2"))) void mixNoteAVX2(float* out, const NoteShape& s)
     // Whole blocks whose 17-sample window (and gathered pairs) stay inside the recording; the
     // window's start only grows with k.
     std::int64_t blocksEnd = s.count / 8 * 8;
-    while (blocksEnd > 0 && static_cast<std::int64_t>(static_cast<double>(blocksEnd - 8) * s.step) + 17 > s.available)
+    while (blocksEnd > 0 &&
+           static_cast<std::int64_t>(static_cast<double>(blocksEnd - 8) * s.step) + 17 > s.available)
         blocksEnd -= 8;
     // Blocks entirely at full gain.
     const std::int64_t steadyFrom = std::min((steadyBegin(s) + 7) / 8 * 8, blocksEnd);
@@ -169,7 +179,8 @@ __attribute__((target("avx2"))) void mixNoteAVX2(float* out, const NoteShape& s)
     const float* x = s.x;
     const __m256d step = _mm256_set1_pd(s.step);
     // k + lane counts up exactly in double, so each position is still k * step.
-    __m256d lanes = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(steadyFrom)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
+    __m256d lanes =
+        _mm256_add_pd(_mm256_set1_pd(static_cast<double>(steadyFrom)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
     for (std::int64_t k = steadyFrom; k < steadyTo; k += 8) {
         const __m256 v = values8<fetch>(x, step, lanes, k);
         // float(double(o) + double(v)) is the float sum: double carries more than twice
@@ -262,8 +273,8 @@ void normalize(SampleBuffer& out, std::size_t noteCount) {
 
 SampleBuffer renderNotes(const std::vector<std::int64_t>& notes, int sampleRate, double duration,
                          const PianoBank& bank) {
-    const bool inRange = std::all_of(notes.begin(), notes.end(),
-                                     [](std::int64_t n) { return n >= 0 && n <= 127; });
+    const bool inRange =
+        std::all_of(notes.begin(), notes.end(), [](std::int64_t n) { return n >= 0 && n <= 127; });
     if (notes.empty() || !inRange || sampleRate <= 0 || !std::isfinite(duration) || duration <= 0.0 ||
         duration > maximumSegmentSeconds || notes.size() > maximumNotesPerSound)
         return {};
@@ -278,12 +289,13 @@ SampleBuffer renderNotes(const std::vector<std::int64_t>& notes, int sampleRate,
         const auto found = bank.find(sampleNote);
         if (found == bank.end()) return {};
         const SampleBuffer& x = found->second;
-        const double step = std::pow(2.0, static_cast<double>(note - sampleNote) / 12.0) *
-                            pianoRecordingRate / sampleRate;
+        const double step =
+            std::pow(2.0, static_cast<double>(note - sampleNote) / 12.0) * pianoRecordingRate / sampleRate;
         const auto playable = static_cast<std::int64_t>(static_cast<double>(x.size() - 1) / step);
         const std::int64_t count = std::min(length, playable);
         if (count > 0)
-            mixNote(out.data(), {x.data(), static_cast<std::int64_t>(x.size()), step, count, attack, release});
+            mixNote(out.data(),
+                    {x.data(), static_cast<std::int64_t>(x.size()), step, count, attack, release});
     }
 
     normalize(out, notes.size());

@@ -91,7 +91,8 @@ using SoundCounts = std::unordered_map<AudibleIdentity, std::size_t>;
 // neighbours alike. Prepending `previous` makes a row of remaining + 1 that must start
 // with it: any other sound then fits in at most every second place after the first, and
 // `previous` itself in at most every second place of the rest, the first one excluded.
-bool canFollow(const SoundCounts& counts, std::size_t remaining, const std::optional<AudibleIdentity>& previous) {
+bool canFollow(const SoundCounts& counts, std::size_t remaining,
+               const std::optional<AudibleIdentity>& previous) {
     for (const auto& [sound, count] : counts) {
         const bool isPrevious = previous && sound == *previous;
         if (count > (isPrevious ? remaining / 2 : (remaining + 1) / 2)) return false;
@@ -114,15 +115,11 @@ AudibleIdentity::AudibleIdentity(const Question& question) {
         targetHz = question.frequency;
         gain = question.gain;
         return;
-    case TrainingCategory::progression:
-        shape = shapeSequence;
-        break;
+    case TrainingCategory::progression: shape = shapeSequence; break;
     case TrainingCategory::single:
     case TrainingCategory::triad:
     case TrainingCategory::seventh:
-    case TrainingCategory::extended:
-        shape = shapeSimultaneous;
-        break;
+    case TrainingCategory::extended: shape = shapeSimultaneous; break;
     }
     reference = sortedCopy(question.reference);
     if (question.chords) {
@@ -165,8 +162,7 @@ std::size_t distinctCount(const std::vector<Question>& pool) {
 }
 
 std::vector<Question> makeRound(const std::vector<Question>& pool, std::int64_t count,
-                                const std::optional<AudibleIdentity>& avoiding,
-                                RandomSource& generator) {
+                                const std::optional<AudibleIdentity>& avoiding, RandomSource& generator) {
     if (count <= 0 || pool.empty()) return {};
 
     // Groups in order of first appearance, so a seeded generator gives the same round

@@ -49,10 +49,8 @@ bool TrainingState::isPlaying() const {
     case SessionPhase::reference:
     case SessionPhase::playing:
     case SessionPhase::replaying:
-    case SessionPhase::practiceReplay:
-        return true;
-    default:
-        return false;
+    case SessionPhase::practiceReplay: return true;
+    default: return false;
     }
 }
 
@@ -86,8 +84,8 @@ std::string TrainingState::displayText() const {
 }
 
 std::size_t TrainingState::correctCount() const {
-    return static_cast<std::size_t>(std::count_if(answers_.begin(), answers_.end(),
-                                                  [](const auto& answer) { return answer && answer->correct; }));
+    return static_cast<std::size_t>(std::count_if(
+        answers_.begin(), answers_.end(), [](const auto& answer) { return answer && answer->correct; }));
 }
 
 std::vector<Question> TrainingState::missedQuestions() const {
@@ -96,7 +94,8 @@ std::vector<Question> TrainingState::missedQuestions() const {
         const auto& answer = answers_[i];
         if (!answer || answer->correct) continue;
         // A round may list the same question twice; it is practised once.
-        if (std::find(missed.begin(), missed.end(), questions_[i]) == missed.end()) missed.push_back(questions_[i]);
+        if (std::find(missed.begin(), missed.end(), questions_[i]) == missed.end())
+            missed.push_back(questions_[i]);
     }
     return missed;
 }

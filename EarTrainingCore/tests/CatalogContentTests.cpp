@@ -74,9 +74,9 @@ std::vector<int> stackThirds(const std::vector<int>& thirds) {
 // The thirds of every chord that the bank names, by the name the user is shown.
 const std::map<std::string, std::vector<int>>& chordThirds() {
     static const std::map<std::string, std::vector<int>> thirds{
-        {"大三和弦", {4, 3}},  {"小三和弦", {3, 4}}, {"增三和弦", {4, 4}},
-        {"减三和弦", {3, 3}},  {"maj7", {4, 3, 4}},  {"7", {4, 3, 3}},
-        {"m7", {3, 4, 3}},     {"m7♭5", {3, 3, 4}},  {"dim7", {3, 3, 3}},
+        {"大三和弦", {4, 3}}, {"小三和弦", {3, 4}}, {"增三和弦", {4, 4}},
+        {"减三和弦", {3, 3}}, {"maj7", {4, 3, 4}},  {"7", {4, 3, 3}},
+        {"m7", {3, 4, 3}},    {"m7♭5", {3, 3, 4}},  {"dim7", {3, 3, 3}},
     };
     return thirds;
 }
@@ -149,9 +149,7 @@ protected:
         catalog_ = nullptr;
     }
     static const Catalog& catalog() { return *catalog_; }
-    static const std::vector<Question>& bank(TrainingCategory category) {
-        return catalog_->bank(category);
-    }
+    static const std::vector<Question>& bank(TrainingCategory category) { return catalog_->bank(category); }
     static std::vector<std::string> filterIds(const Question& question, TrainingCategory category) {
         std::vector<std::string> ids;
         for (const auto& filter : catalog_->filterList(category)) {
@@ -203,9 +201,9 @@ TEST_F(ShippedCatalog, HomeScreenEntriesCarryTheirTexts) {
                 }
             }
             EXPECT_FALSE(rest.empty());
-            EXPECT_TRUE(std::all_of(rest.begin(), rest.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-                << entries[i].meta;
+            EXPECT_TRUE(std::all_of(rest.begin(), rest.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            })) << entries[i].meta;
         }
     }
 }
@@ -234,8 +232,8 @@ TEST_F(ShippedCatalog, EveryAnswerIsOneOfTwoToEightDistinctOptions) {
             EXPECT_TRUE(optionLabels.insert(option.label).second) << "repeated label " << option.label;
         }
         EXPECT_EQ(optionIds.count(question.answer), 1u) << "answer " << question.answer;
-        for (const std::string* text : {&question.hint, &question.label, &question.referenceDisplay,
-                                        &question.answerDisplay}) {
+        for (const std::string* text :
+             {&question.hint, &question.label, &question.referenceDisplay, &question.answerDisplay}) {
             EXPECT_FALSE(text->empty());
         }
     }
@@ -407,9 +405,9 @@ TEST_F(ShippedCatalog, ChordsAreStackedOnTheRootHeardFirst) {
 
 TEST_F(ShippedCatalog, ChordSymbolsInTheRevealNameTheChordThatSounded) {
     // Seventh chords reveal "Cmaj7", dominant extensions "C9 · 属九和弦".
-    const std::map<std::string, std::string> suffix{{"maj7", "maj7"}, {"7", "7"},       {"m7", "m7"},
-                                                    {"m7♭5", "m7♭5"}, {"dim7", "dim7"}, {"属九和弦", "9"},
-                                                    {"属十一和弦", "11"}, {"属十三和弦", "13"}};
+    const std::map<std::string, std::string> suffix{
+        {"maj7", "maj7"}, {"7", "7"},        {"m7", "m7"},         {"m7♭5", "m7♭5"},
+        {"dim7", "dim7"}, {"属九和弦", "9"}, {"属十一和弦", "11"}, {"属十三和弦", "13"}};
     for (TrainingCategory category : {TrainingCategory::seventh, TrainingCategory::extended}) {
         for (const Question& question : bank(category)) {
             if (question.task == "inversion") continue;
@@ -528,7 +526,8 @@ TEST_F(ShippedCatalog, ProgressionsPlayTheirNumeralsInTheirKey) {
         ASSERT_EQ(parts.size(), 2u) << question.label;
         std::string mode;
         std::string tonicName;
-        for (const auto& [suffix, name] : {std::pair{" 自然小调", "naturalMinor"}, std::pair{" 大调", "major"}}) {
+        for (const auto& [suffix, name] :
+             {std::pair{" 自然小调", "naturalMinor"}, std::pair{" 大调", "major"}}) {
             if (parts[0].ends_with(suffix)) {
                 mode = name;
                 tonicName = parts[0].substr(0, parts[0].size() - std::string(suffix).size());
@@ -555,7 +554,8 @@ TEST_F(ShippedCatalog, ProgressionsPlayTheirNumeralsInTheirKey) {
             SCOPED_TRACE(numerals[i]);
             const auto numeral = parseNumeral(numerals[i]);
             ASSERT_TRUE(numeral.has_value());
-            const int root = (*tonic + scaleOffsets(mode)[static_cast<std::size_t>(numeral->degree - 1)]) % 12;
+            const int root =
+                (*tonic + scaleOffsets(mode)[static_cast<std::size_t>(numeral->degree - 1)]) % 12;
             std::set<int> triad;
             for (int tone : stackThirds(numeral->major ? std::vector<int>{4, 3} : std::vector<int>{3, 4})) {
                 triad.insert((root + tone) % 12);
@@ -573,8 +573,8 @@ TEST_F(ShippedCatalog, ProgressionsPlayTheirNumeralsInTheirKey) {
             EXPECT_EQ(pitchClassesOf(Notes(chord.begin() + 1, chord.end())), triad);
             EXPECT_LT(chord[3] - chord[1], 12) << "upper voices in close position";
             const std::string expectedSymbol = symbols[i];
-            const std::string rootName = numeral->major ? expectedSymbol
-                                                        : expectedSymbol.substr(0, expectedSymbol.size() - 1);
+            const std::string rootName =
+                numeral->major ? expectedSymbol : expectedSymbol.substr(0, expectedSymbol.size() - 1);
             EXPECT_TRUE(numeral->major || expectedSymbol.ends_with("m")) << expectedSymbol;
             EXPECT_EQ(pitchClassOf(rootName), root) << expectedSymbol;
         }
@@ -693,9 +693,12 @@ TEST_F(ShippedCatalog, FrequencyAndEqFiltersMatchTheirLabels) {
         bool (*admits)(const Question&);
     };
     const std::vector<Case> cases{
-        {TrainingCategory::frequency, "低频", [](const Question& q) { return rangeWord(*q.frequency) == "低频"; }},
-        {TrainingCategory::frequency, "中频", [](const Question& q) { return rangeWord(*q.frequency) == "中频"; }},
-        {TrainingCategory::frequency, "高频", [](const Question& q) { return rangeWord(*q.frequency) == "高频"; }},
+        {TrainingCategory::frequency, "低频",
+         [](const Question& q) { return rangeWord(*q.frequency) == "低频"; }},
+        {TrainingCategory::frequency, "中频",
+         [](const Question& q) { return rangeWord(*q.frequency) == "中频"; }},
+        {TrainingCategory::frequency, "高频",
+         [](const Question& q) { return rangeWord(*q.frequency) == "高频"; }},
         {TrainingCategory::eq, "提升", [](const Question& q) { return *q.gain > 0; }},
         {TrainingCategory::eq, "削减", [](const Question& q) { return *q.gain < 0; }},
     };

@@ -29,7 +29,8 @@ constexpr std::uintmax_t mebibyte = 1024 * 1024;
 class CatalogFileKind : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "harkwell-catalog-kind-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "harkwell-catalog-kind-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         directory_ = pattern;
     }
@@ -98,9 +99,8 @@ TEST_F(CatalogFileKind, DeviceOrDirectoryIsAReadError) {
         const char* what;
         std::function<void(const std::filesystem::path&)> make;
     } cases[] = {
-        {"device", [](const std::filesystem::path& file) {
-             std::filesystem::create_symlink("/dev/null", file);
-         }},
+        {"device",
+         [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/null", file); }},
         {"directory", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }},
     };
     for (const auto& kind : cases) {

@@ -148,7 +148,9 @@ TEST(CatalogDecoding, AcceptsValuesWithinTheRules) {
         {"/banks/triad/0/root", "-9223372036854775808",
          [](Catalog& c) { fullQuestion(c).root = std::numeric_limits<std::int64_t>::min(); }},
         {"/banks/triad/0/intervals", "[-4, 7.0]",
-         [](Catalog& c) { fullQuestion(c).intervals = std::vector<std::int64_t>{-4, 7}; }},
+         [](Catalog& c) {
+             fullQuestion(c).intervals = std::vector<std::int64_t>{-4, 7};
+         }},
         {"/filters/triad/0/count", "-3", [](Catalog& c) { c.filters["triad"][0].count = -3; }},
         // seed spans the whole unsigned 32-bit range.
         {"/banks/triad/0/seed", "4294967295", [](Catalog& c) { fullQuestion(c).seed = 4294967295u; }},
@@ -178,7 +180,9 @@ TEST(CatalogDecoding, AcceptsValuesWithinTheRules) {
         // Bank and filter keys that name no category are read all the same.
         {"/banks/custom", "[]", [](Catalog& c) { c.banks["custom"] = {}; }},
         {"/filters/zz", R"([{"id": "f", "label": "L", "count": 0, "questionIDs": []}])",
-         [](Catalog& c) { c.filters["zz"] = {{"f", "L", 0, {}}}; }},
+         [](Catalog& c) {
+             c.filters["zz"] = {{"f", "L", 0, {}}};
+         }},
         {"/schemaVersion", "1.0", [](Catalog&) {}},
     };
     for (const AcceptedCase& test : cases) {
@@ -270,7 +274,8 @@ TEST(CatalogDecoding, RejectsValuesOutsideTheRulesAndNamesTheKeyPath) {
         {"/banks/triad/0/notes", "[60.5]", "banks.triad[0].notes[0]", "not an integral"},
         {"/banks/triad/0/reference", "[true]", "banks.triad[0].reference[0]", "expected an integer"},
         {"/banks/triad/0/chords", "[60]", "banks.triad[0].chords[0]", "expected an array"},
-        {"/banks/triad/0/chords", "[[60], [62, \"x\"]]", "banks.triad[0].chords[1][1]", "expected an integer"},
+        {"/banks/triad/0/chords", "[[60], [62, \"x\"]]", "banks.triad[0].chords[1][1]",
+         "expected an integer"},
         // Unknown bank keys are validated like the others.
         {"/banks/custom", R"([{"id": "c1"}])", "banks.custom[0].category", "missing"},
         // Filters.
@@ -299,17 +304,17 @@ TEST(CatalogDecoding, RejectsValuesOutsideTheRulesAndNamesTheKeyPath) {
 
 TEST(CatalogDecoding, MalformedJsonIsADecodingError) {
     const std::string truncated(baseCatalog.substr(0, baseCatalog.size() / 2));
-    const std::string invalidUtf8 = std::string(baseCatalog).replace(
-        std::string(baseCatalog).find("snapshot-7"), 1, "\xff");
+    const std::string invalidUtf8 =
+        std::string(baseCatalog).replace(std::string(baseCatalog).find("snapshot-7"), 1, "\xff");
     const std::string cases[] = {
         "",
         "   ",
         truncated,
-        std::string(baseCatalog) + " {}",                        // trailing document
-        "{\"schemaVersion\": 1,}",                               // trailing comma
-        "// note\n" + std::string(baseCatalog),                  // comments are not JSON
+        std::string(baseCatalog) + " {}",        // trailing document
+        "{\"schemaVersion\": 1,}",               // trailing comma
+        "// note\n" + std::string(baseCatalog),  // comments are not JSON
         invalidUtf8,
-        patched("/banks/triad/0/frequency", "1e400"),            // beyond double
+        patched("/banks/triad/0/frequency", "1e400"),  // beyond double
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text.substr(0, 40));
@@ -368,9 +373,12 @@ TEST(CatalogDecoding, DecodingErrorsWinOverTheSchemaVersion) {
 
 TEST(TrainingCategoryRawValue, RoundTripsTheSevenCaseNamesOnly) {
     const std::pair<TrainingCategory, std::string_view> names[] = {
-        {TrainingCategory::single, "single"},           {TrainingCategory::triad, "triad"},
-        {TrainingCategory::seventh, "seventh"},         {TrainingCategory::extended, "extended"},
-        {TrainingCategory::progression, "progression"}, {TrainingCategory::frequency, "frequency"},
+        {TrainingCategory::single, "single"},
+        {TrainingCategory::triad, "triad"},
+        {TrainingCategory::seventh, "seventh"},
+        {TrainingCategory::extended, "extended"},
+        {TrainingCategory::progression, "progression"},
+        {TrainingCategory::frequency, "frequency"},
         {TrainingCategory::eq, "eq"},
     };
     for (const auto& [category, name] : names) {
@@ -403,9 +411,8 @@ std::vector<std::string> idsAndLabels(const std::vector<Question>& questions) {
 Catalog lookupCatalog() {
     using enum TrainingCategory;
     Catalog catalog;
-    catalog.banks["triad"] = {question("t1", triad), question("t2", triad, "first"),
-                              question("t3", seventh), question("t2", triad, "second"),
-                              question("t4", triad)};
+    catalog.banks["triad"] = {question("t1", triad), question("t2", triad, "first"), question("t3", seventh),
+                              question("t2", triad, "second"), question("t4", triad)};
     catalog.banks["single"] = {question("s1", single), question("s2", single)};
     catalog.filters["triad"] = {
         {"mixed", "混合", 99, {"t4", "t1", "s1", "ghost", "t4"}},
@@ -463,15 +470,13 @@ TEST(CatalogLookup, AllQuestionsConcatenatesBanksInDeclarationOrder) {
     catalog.banks["custom"] = {question("c1", triad)};
     catalog.banks["eq"] = {question("e1", eq)};
     catalog.banks["single"] = {question("s1", single)};
-    EXPECT_EQ(idsAndLabels(catalog.allQuestions()),
-              (std::vector<std::string>{"s1", "t1", "t2", "e1"}));
+    EXPECT_EQ(idsAndLabels(catalog.allQuestions()), (std::vector<std::string>{"s1", "t1", "t2", "e1"}));
     EXPECT_TRUE(Catalog{}.allQuestions().empty());
 }
 
 TEST(CatalogLookup, BankAndFilterListFallBackToEmpty) {
     const Catalog catalog = lookupCatalog();
-    EXPECT_EQ(idsAndLabels(catalog.bank(TrainingCategory::single)),
-              (std::vector<std::string>{"s1", "s2"}));
+    EXPECT_EQ(idsAndLabels(catalog.bank(TrainingCategory::single)), (std::vector<std::string>{"s1", "s2"}));
     EXPECT_TRUE(catalog.bank(TrainingCategory::eq).empty());
     ASSERT_EQ(catalog.filterList(TrainingCategory::triad).size(), 3u);
     EXPECT_EQ(catalog.filterList(TrainingCategory::triad)[1].label, "second mixed");
@@ -480,9 +485,8 @@ TEST(CatalogLookup, BankAndFilterListFallBackToEmpty) {
 
 TEST(CatalogLookup, CategoryInfoTakesTheFirstEntryWithTheId) {
     Catalog catalog;
-    catalog.categories = {{"single", "音级", "", "", "01"},
-                          {"triad", "三和弦", "", "", "02"},
-                          {"triad", "重复", "", "", "03"}};
+    catalog.categories = {
+        {"single", "音级", "", "", "01"}, {"triad", "三和弦", "", "", "02"}, {"triad", "重复", "", "", "03"}};
     const ear::CategoryInfo* triad = catalog.categoryInfo("triad");
     ASSERT_NE(triad, nullptr);
     EXPECT_EQ(triad->number, "02");
@@ -506,9 +510,7 @@ protected:
         std::filesystem::remove_all(directory_, ignored);
     }
     std::filesystem::path catalogFile() const { return directory_ / "catalog.json"; }
-    void writeCatalog(std::string_view text) const {
-        std::ofstream(catalogFile(), std::ios::binary) << text;
-    }
+    void writeCatalog(std::string_view text) const { std::ofstream(catalogFile(), std::ios::binary) << text; }
 
     std::filesystem::path directory_;
 };

@@ -86,7 +86,8 @@ TEST(GatedLoudness, RelativeGateDropsQuietBlocks) {
     SampleBuffer buffer(88200);
     for (std::size_t i = 0; i < buffer.size(); ++i) {
         const double level = i < 44100 ? 0.5 : 0.5 * std::pow(10.0, -30.0 / 20.0);
-        buffer[i] = static_cast<float>(level * std::sin(2.0 * std::numbers::pi * 1000.0 * double(i) / 44100.0));
+        buffer[i] =
+            static_cast<float>(level * std::sin(2.0 * std::numbers::pi * 1000.0 * double(i) / 44100.0));
     }
     const std::vector<double> y = kWeighted(buffer, 44100);
     std::vector<double> powers;
@@ -119,7 +120,8 @@ TEST(GatedLoudness, ShortAndSilentBuffers) {
     EXPECT_EQ(dsp::gatedLoudness(SampleBuffer(88200, 0.0f), 44100), 0.0);
     // Everything under the absolute gate measures 0 and is left as it is.
     SampleBuffer whisper(88200);
-    for (std::size_t i = 0; i < whisper.size(); ++i) whisper[i] = static_cast<float>(1e-5 * std::sin(0.1 * double(i)));
+    for (std::size_t i = 0; i < whisper.size(); ++i)
+        whisper[i] = static_cast<float>(1e-5 * std::sin(0.1 * double(i)));
     EXPECT_EQ(dsp::gatedLoudness(whisper, 44100), 0.0);
     EXPECT_EQ(dsp::normalizeLoudness(whisper, 44100), whisper);
 }
@@ -168,7 +170,8 @@ TEST(Texture, NoiseGeneratorAdvancesBeforeUse) {
     dsp::TextureNoise thirteen(13);
     EXPECT_EQ(thirteen.next(), (13.0 * 1664525.0 + 1013904223.0) * std::pow(2.0, -31.0) - 1.0);
     dsp::TextureNoise wrap(4294967295u);
-    EXPECT_EQ(wrap.next(), std::fmod(4294967295.0 * 1664525.0 + 1013904223.0, 4294967296.0) * std::pow(2.0, -31.0) - 1.0);
+    EXPECT_EQ(wrap.next(),
+              std::fmod(4294967295.0 * 1664525.0 + 1013904223.0, 4294967296.0) * std::pow(2.0, -31.0) - 1.0);
 }
 
 // --- Peaking filter and the EQ segments ------------------------------------------------------------
@@ -186,7 +189,8 @@ TEST(PeakingEQ, ChangesTheLevelAtItsCentreByItsGain) {
     for (double gain : {-12.0, -3.0, 6.0, 12.0}) {
         SampleBuffer sine(44100);
         for (std::size_t i = 0; i < sine.size(); ++i)
-            sine[i] = static_cast<float>(0.1 * std::sin(2.0 * std::numbers::pi * 2000.0 * double(i) / 44100.0));
+            sine[i] =
+                static_cast<float>(0.1 * std::sin(2.0 * std::numbers::pi * 2000.0 * double(i) / 44100.0));
         const SampleBuffer out = dsp::applyPeakingEQ(sine, 44100, 2000.0, gain);
         const SampleBuffer tail(out.begin() + 22050, out.end());
         const SampleBuffer inTail(sine.begin() + 22050, sine.end());
@@ -195,8 +199,12 @@ TEST(PeakingEQ, ChangesTheLevelAtItsCentreByItsGain) {
 }
 
 TEST(EQSegments, BothMeasureTheLoudnessTargetWhateverTheGain) {
-    for (auto [seed, frequency, gain] : std::vector<std::tuple<std::uint32_t, double, double>>{
-             {1, 1000.0, 6.0}, {13, 125.0, -12.0}, {4000000000u, 8000.0, 12.0}, {7, 4000.0, 0.0}, {99, 250.0, -6.0}}) {
+    for (auto [seed, frequency, gain] :
+         std::vector<std::tuple<std::uint32_t, double, double>>{{1, 1000.0, 6.0},
+                                                                {13, 125.0, -12.0},
+                                                                {4000000000u, 8000.0, 12.0},
+                                                                {7, 4000.0, 0.0},
+                                                                {99, 250.0, -6.0}}) {
         const Question q = eqQuestion(seed, frequency, gain);
         const SampleBuffer reference = dsp::render(q, true, 44100, {});
         const SampleBuffer target = dsp::render(q, false, 44100, {});

@@ -50,7 +50,8 @@ TEST(RenderLengths, SegmentsHaveTheirFixedLengthsAt44100) {
         {"note reference", noteQuestion(TrainingCategory::triad, {60}, {60, 64, 67}), true, 28665},
         {"note target", noteQuestion(TrainingCategory::single, {60, 64, 67}, {62}), false, 52920},
         {"seventh target", noteQuestion(TrainingCategory::seventh, {55}, {55, 59, 62, 65}), false, 52920},
-        {"extended target", noteQuestion(TrainingCategory::extended, {48}, {48, 52, 55, 58, 62}), false, 52920},
+        {"extended target", noteQuestion(TrainingCategory::extended, {48}, {48, 52, 55, 58, 62}), false,
+         52920},
         {"progression reference", progressionQuestion({{60, 64, 67}}), true, 28665},
         {"progression of four", progressionQuestion({{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}}),
          false, 105840},
@@ -68,9 +69,9 @@ TEST(RenderLengths, SegmentsHaveTheirFixedLengthsAt44100) {
 // --- Sample choice -----------------------------------------------------------------------------
 
 TEST(PianoVoice, NearestSampleNoteKeepsTheLowerOnATie) {
-    const std::vector<std::pair<std::int64_t, int>> cases{
-        {37, 35}, {49, 47}, {100, 93}, {20, 35}, {0, 35}, {127, 93}, {44, 42},
-        {45, 47}, {58, 57}, {59, 60}, {61, 60}, {62, 63}, {93, 93}, {91, 90}, {92, 93}};
+    const std::vector<std::pair<std::int64_t, int>> cases{{37, 35},  {49, 47}, {100, 93}, {20, 35}, {0, 35},
+                                                          {127, 93}, {44, 42}, {45, 47},  {58, 57}, {59, 60},
+                                                          {61, 60},  {62, 63}, {93, 93},  {91, 90}, {92, 93}};
     for (const auto& [note, sample] : cases) EXPECT_EQ(dsp::nearestSampleNote(note), sample) << note;
 }
 
@@ -107,7 +108,8 @@ TEST(PianoVoice, ReadsTheRecordingAtTheTransposedRate) {
         const double step = std::pow(2.0, c.semitones / 12.0) * 44100.0 / c.rate;
         const double peak = peakOf(out);
         for (std::size_t k = 200; k < 5000; k += 37)
-            ASSERT_NEAR(out[k] / peak, std::sin(2.0 * std::numbers::pi * static_cast<double>(k) * step / 100.0), 2e-3)
+            ASSERT_NEAR(out[k] / peak,
+                        std::sin(2.0 * std::numbers::pi * static_cast<double>(k) * step / 100.0), 2e-3)
                 << "note " << c.note << " at " << c.rate << ", sample " << k;
     }
 }
@@ -121,11 +123,16 @@ TEST(PianoVoice, OutOfRangeNotesOrBadArgumentsRenderEmpty) {
         int rate;
         double duration;
     };
-    const std::vector<Case> cases{
-        {{128}, 44100, 1.2},      {{-1}, 44100, 1.2},     {{60, 64, 128}, 44100, 1.2},
-        {{-1, 60}, 44100, 1.2},   {{}, 44100, 1.2},       {{60}, 0, 1.2},
-        {{60}, 44100, 0.0},       {{60}, 44100, -1.0},    {{60}, 44100, std::nan("")},
-        {{60}, 44100, std::numeric_limits<double>::infinity()}};
+    const std::vector<Case> cases{{{128}, 44100, 1.2},
+                                  {{-1}, 44100, 1.2},
+                                  {{60, 64, 128}, 44100, 1.2},
+                                  {{-1, 60}, 44100, 1.2},
+                                  {{}, 44100, 1.2},
+                                  {{60}, 0, 1.2},
+                                  {{60}, 44100, 0.0},
+                                  {{60}, 44100, -1.0},
+                                  {{60}, 44100, std::nan("")},
+                                  {{60}, 44100, std::numeric_limits<double>::infinity()}};
     for (const auto& c : cases) EXPECT_TRUE(dsp::renderNotes(c.notes, c.rate, c.duration, bank).empty());
     EXPECT_FALSE(dsp::renderNotes({0, 127}, 44100, 1.2, bank).empty());
 
@@ -175,8 +182,11 @@ TEST(PianoVoice, GainCeilingsHoldForSingleNotesAndChords) {
         std::vector<std::int64_t> notes;
         float level;
     };
-    const std::vector<Case> cases{{{60}, 0.95f}, {{60}, 0.2f}, {{60, 64}, 0.6f},
-                                  {{60, 64, 67, 70}, 0.9f}, {{60, 64, 67, 70}, 0.05f},
+    const std::vector<Case> cases{{{60}, 0.95f},
+                                  {{60}, 0.2f},
+                                  {{60, 64}, 0.6f},
+                                  {{60, 64, 67, 70}, 0.9f},
+                                  {{60, 64, 67, 70}, 0.05f},
                                   {{48, 55, 60, 64, 67, 71}, 0.4f}};
     for (const auto& c : cases) {
         const SampleBuffer out = dsp::renderNotes(c.notes, 44100, 1.2, constantBank(c.level));
@@ -217,8 +227,8 @@ TEST(Progression, ChordsSitInTheirSlotsWithSilenceBetween) {
 
 TEST(Progression, AnUnplayableChordLeavesItsSlotSilent) {
     const PianoBank bank = constantBank(0.3f);
-    const SampleBuffer out = dsp::render(progressionQuestion({{60, 64, 67}, {60, 128}, {67, 71, 74}}), false,
-                                         44100, bank);
+    const SampleBuffer out =
+        dsp::render(progressionQuestion({{60, 64, 67}, {60, 128}, {67, 71, 74}}), false, 44100, bank);
     ASSERT_EQ(out.size(), 79380u);
     EXPECT_TRUE(std::all_of(out.begin() + 26460, out.begin() + 52920, [](float x) { return x == 0.0f; }));
     EXPECT_GT(out[52920 + 5000], 0.0f);
@@ -264,7 +274,8 @@ TEST(TestTone, ValidityLimits) {
     for (const auto& c : cases) {
         if (c.valid) {
             EXPECT_NO_THROW(dsp::renderTone(c.rate, 0, c.frequency, c.duration)) << c.name;
-            EXPECT_NO_THROW(dsp::render(frequencyQuestion(c.frequency, {}, c.duration), false, c.rate, {})) << c.name;
+            EXPECT_NO_THROW(dsp::render(frequencyQuestion(c.frequency, {}, c.duration), false, c.rate, {}))
+                << c.name;
         } else {
             try {
                 dsp::renderTone(c.rate, 0, c.frequency, c.duration);
@@ -273,7 +284,8 @@ TEST(TestTone, ValidityLimits) {
                 EXPECT_EQ(e.error(), AudioRenderError::invalidParameters) << c.name;
             }
             EXPECT_EQ(renderError(frequencyQuestion(c.frequency, {}, c.duration), false, c.rate, {}),
-                      AudioRenderError::invalidParameters) << c.name;
+                      AudioRenderError::invalidParameters)
+                << c.name;
         }
     }
 }
@@ -286,7 +298,8 @@ TEST(TestTone, ReferenceAndTargetDefaults) {
     const Question colored = frequencyQuestion(3000.0, 500.0, 0.8, 4);
     EXPECT_EQ(dsp::render(colored, true, 44100, {}), dsp::renderTone(44100, 0, 500.0, 0.65));
     EXPECT_EQ(dsp::render(colored, false, 44100, {}), dsp::renderTone(44100, 4, 3000.0, 0.8));
-    EXPECT_EQ(renderError(frequencyQuestion(2000.0, 22050.0), true, 44100, {}), AudioRenderError::invalidParameters);
+    EXPECT_EQ(renderError(frequencyQuestion(2000.0, 22050.0), true, 44100, {}),
+              AudioRenderError::invalidParameters);
 }
 
 TEST(TestTone, StartsAtExactlyZeroAndFollowsItsEnvelope) {
@@ -305,7 +318,8 @@ TEST(TestTone, StartsAtExactlyZeroAndFollowsItsEnvelope) {
     EXPECT_NEAR(tone[10002], 0.0, 1e-6);
     // Fade-in over 20 ms and fade-out over 70 ms.
     EXPECT_NEAR(tone[441], 0.14 * std::exp(-0.2 * 0.01) * 0.5, 1e-6);
-    EXPECT_NEAR(tone[44100 - 1543], 0.14 * std::exp(-0.2 * 42557.0 / 44100.0) * (1543.0 / 44100.0 / 0.07), 1e-6);
+    EXPECT_NEAR(tone[44100 - 1543], 0.14 * std::exp(-0.2 * 42557.0 / 44100.0) * (1543.0 / 44100.0 / 0.07),
+                1e-6);
 }
 
 // --- Sample rates and the final check -----------------------------------------------------------
@@ -326,7 +340,8 @@ TEST(Render, ClippingOrNonFiniteOutputIsRefused) {
     EXPECT_EQ(renderError(frequencyQuestion(1000.0, {}, 50.0, -10), false, 44100, {}),
               AudioRenderError::nonFiniteOrClipping);
     // An absurd boost overflows the filter.
-    EXPECT_EQ(renderError(eqQuestion(1, 1000.0, 20000.0), false, 44100, {}), AudioRenderError::nonFiniteOrClipping);
+    EXPECT_EQ(renderError(eqQuestion(1, 1000.0, 20000.0), false, 44100, {}),
+              AudioRenderError::nonFiniteOrClipping);
 }
 
 // The check itself, on buffers no recipe could produce. Every form the program can pick runs the
@@ -351,7 +366,8 @@ constexpr std::size_t checkedLength = 45;
 // Quiet samples of both signs, so that only the planted value can fail the check.
 std::vector<float> quietSamples() {
     std::vector<float> x(checkedLength);
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = (i % 2 ? -0.5f : 0.5f) * static_cast<float>(i % 7) / 7.0f;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = (i % 2 ? -0.5f : 0.5f) * static_cast<float>(i % 7) / 7.0f;
     return x;
 }
 
@@ -401,7 +417,8 @@ TEST(FinalCheck, ABadSampleIsFoundAtEveryPositionAndLength) {
             for (std::size_t at = 0; at < n; ++at) {
                 for (float bad : {1.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
                     x[at] = bad;
-                    EXPECT_FALSE(check.check(x.data(), n)) << check.name << ", " << bad << " at " << at << " of " << n;
+                    EXPECT_FALSE(check.check(x.data(), n))
+                        << check.name << ", " << bad << " at " << at << " of " << n;
                 }
                 x[at] = -0.75f;
             }
@@ -415,8 +432,8 @@ class PianoBankFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         directory = std::filesystem::temp_directory_path() /
-                    ("harkwell-bank-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                     std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+                    ("harkwell-bank-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                     "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(directory);
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
@@ -428,8 +445,8 @@ protected:
 
 TEST_F(PianoBankFiles, DecodesLittleEndianAndSkipsUnusableFiles) {
     write(35, std::string("\x00\x00\xff\x7f\x00\x80\x01\x00", 8));
-    write(39, std::string("\x00\x00\x00", 3));  // odd length
-    write(42, std::string("\x00\x01", 2));      // shorter than 4 bytes
+    write(39, std::string("\x00\x00\x00", 3));                      // odd length
+    write(42, std::string("\x00\x01", 2));                          // shorter than 4 bytes
     std::filesystem::create_directory(directory / "piano-47.pcm");  // not a file
     write(51, std::string("\x34\x12\xcc\xed", 4));
     write(36, std::string("\x00\x00\x00\x00", 4));  // not a sample note
@@ -468,7 +485,8 @@ TEST_F(PianoBankFiles, RecordingsTooShortForATargetAtTheirOwnPitchLoadWithOneDia
 TEST(PianoBank, IsBuiltOnceAndSharedAcrossThreads) {
     std::vector<const PianoBank*> seen(8, nullptr);
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &dsp::pianoSamples(); });
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = &dsp::pianoSamples(); });
     for (auto& t : threads) t.join();
     for (const PianoBank* bank : seen) EXPECT_EQ(bank, seen.front());
 }
@@ -477,7 +495,8 @@ TEST(Render, ConcurrentCallsGiveTheSameBuffers) {
     const PianoBank bank = toneBank();
     const std::vector<Question> questions{noteQuestion(TrainingCategory::seventh, {55}, {55, 59, 62, 65}),
                                           progressionQuestion({{60, 64, 67}, {62, 65, 69}}),
-                                          frequencyQuestion(700.0, 400.0, 1.5, 2), eqQuestion(77, 4000.0, -9.0)};
+                                          frequencyQuestion(700.0, 400.0, 1.5, 2),
+                                          eqQuestion(77, 4000.0, -9.0)};
     std::vector<SampleBuffer> expected;
     for (const Question& q : questions) expected.push_back(dsp::render(q, false, 44100, bank));
     std::vector<int> mismatches(6, 0);

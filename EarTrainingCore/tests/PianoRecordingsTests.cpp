@@ -32,14 +32,12 @@ constexpr double minimumSeconds = 3.0;
 
 std::filesystem::path recordingPath(int note) { return bundle / ("piano-" + std::to_string(note) + ".pcm"); }
 
-std::vector<unsigned char> readBytes(const std::filesystem::path& path)
-{
+std::vector<unsigned char> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<double> decode(const std::vector<unsigned char>& bytes)
-{
+std::vector<double> decode(const std::vector<unsigned char>& bytes) {
     std::vector<double> samples(bytes.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const auto bits = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
@@ -51,20 +49,17 @@ std::vector<double> decode(const std::vector<unsigned char>& bytes)
 double noteHz(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 
 // The sample a note is played from: the nearest one, the lower on a tie.
-int nearestSample(int note)
-{
+int nearestSample(int note) {
     int best = pianoSampleNotes.front();
     for (const int s : pianoSampleNotes) {
-        if (std::abs(note - s) < std::abs(note - best))
-            best = s;
+        if (std::abs(note - s) < std::abs(note - best)) best = s;
     }
     return best;
 }
 
 // Samples a recording needs so that every MIDI note played from it, at its
 // transposition step, still fills a whole target segment.
-double samplesNeeded(int sampleNote)
-{
+double samplesNeeded(int sampleNote) {
     const double target = ear::MusicDSP::targetSeconds * rate;
     double needed = minimumSeconds * rate;
     for (int note = 0; note <= 127; ++note) {
@@ -78,13 +73,12 @@ double samplesNeeded(int sampleNote)
 // overlapping by half, each demodulated at `probeHz` (phase measured from sample 0).
 struct Demodulated {
     std::vector<std::complex<double>> blocks;
-    std::vector<double> centres; // in samples
+    std::vector<double> centres;  // in samples
     std::size_t hop = 0;
 };
 
 Demodulated demodulate(const std::vector<double>& x, double probeHz, double blockHz, double fromSeconds,
-                       double seconds)
-{
+                       double seconds) {
     Demodulated d;
     const auto block = static_cast<std::size_t>(std::lround(12.0 * rate / blockHz));
     d.hop = block / 2;
@@ -103,19 +97,16 @@ Demodulated demodulate(const std::vector<double>& x, double probeHz, double bloc
     return d;
 }
 
-double meanEnergy(const Demodulated& d)
-{
+double meanEnergy(const Demodulated& d) {
     double sum = 0.0;
-    for (const auto& z : d.blocks)
-        sum += std::norm(z);
+    for (const auto& z : d.blocks) sum += std::norm(z);
     return d.blocks.empty() ? 0.0 : sum / static_cast<double>(d.blocks.size());
 }
 
 // Frequency of the partial near the probe: unwrap the demodulated phase from block
 // to block and fit a line (weighted by block energy); its slope is the offset from
 // the probe frequency. Unambiguous within about 1.5 semitones of it.
-double measuredHz(const Demodulated& d, double probeHz)
-{
+double measuredHz(const Demodulated& d, double probeHz) {
     double sw = 0, st = 0, sp = 0, stt = 0, stp = 0;
     double previous = 0.0;
     double unwrapped = 0.0;
@@ -131,14 +122,13 @@ double measuredHz(const Demodulated& d, double probeHz)
         stt += weight * t * t;
         stp += weight * t * unwrapped;
     }
-    const double slope = (sw * stp - st * sp) / (sw * stt - st * st); // radians per sample
+    const double slope = (sw * stp - st * sp) / (sw * stt - st * st);  // radians per sample
     return probeHz + slope * rate / (2.0 * std::numbers::pi);
 }
 
 class PianoRecording : public testing::TestWithParam<int> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const auto path = recordingPath(GetParam());
         ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
         bytes = readBytes(path);
@@ -149,26 +139,24 @@ protected:
     std::vector<double> samples;
 };
 
-TEST_P(PianoRecording, IsWholeSixteenBitSamples)
-{
+TEST_P(PianoRecording, IsWholeSixteenBitSamples) {
     EXPECT_EQ(bytes.size() % 2, 0u);
     EXPECT_FALSE(bytes.empty());
 }
 
-TEST_P(PianoRecording, IsLongEnoughForEveryNotePlayedFromIt)
-{
+TEST_P(PianoRecording, IsLongEnoughForEveryNotePlayedFromIt) {
     EXPECT_GE(static_cast<double>(samples.size()), samplesNeeded(GetParam()))
         << "piano-" << GetParam() << " lasts " << samples.size() / rate << " s";
 }
 
-TEST_P(PianoRecording, FundamentalIsWithinTenCentsOfTheNote)
-{
+TEST_P(PianoRecording, FundamentalIsWithinTenCentsOfTheNote) {
     const double hz = noteHz(GetParam());
     const auto at = [&](double probeHz) { return demodulate(samples, probeHz, hz, 0.1, 1.5); };
     const Demodulated note = at(hz);
 
     const double cents = 1200.0 * std::log2(measuredHz(note, hz) / hz);
-    EXPECT_LT(std::abs(cents), 10.0) << "piano-" << GetParam() << " measures " << measuredHz(note, hz) << " Hz";
+    EXPECT_LT(std::abs(cents), 10.0) << "piano-" << GetParam() << " measures " << measuredHz(note, hz)
+                                     << " Hz";
 
     // The phase fit alone would also accept a tone an octave off; the note's partial
     // must stand out by 20 dB from the spectrum a tritone below it and an octave below.
@@ -176,12 +164,10 @@ TEST_P(PianoRecording, FundamentalIsWithinTenCentsOfTheNote)
     EXPECT_GT(meanEnergy(note), 100.0 * meanEnergy(at(hz / 2.0))) << "a partial below the note";
 }
 
-TEST_P(PianoRecording, StartsAtTheOnsetAndEndsInSilence)
-{
+TEST_P(PianoRecording, StartsAtTheOnsetAndEndsInSilence) {
     ASSERT_GT(samples.size(), static_cast<std::size_t>(rate / 10));
     double peak = 0.0;
-    for (const double s : samples)
-        peak = std::max(peak, std::abs(s));
+    for (const double s : samples) peak = std::max(peak, std::abs(s));
     const auto firstLoud =
         std::find_if(samples.begin(), samples.end(), [&](double s) { return std::abs(s) >= 0.5 * peak; });
 
@@ -193,6 +179,8 @@ TEST_P(PianoRecording, StartsAtTheOnsetAndEndsInSilence)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSampleNotes, PianoRecording, testing::ValuesIn(pianoSampleNotes),
-                         [](const testing::TestParamInfo<int>& info) { return "piano_" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "piano_" + std::to_string(info.param);
+                         });
 
-} // namespace
+}  // namespace

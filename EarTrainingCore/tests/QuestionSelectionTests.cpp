@@ -93,13 +93,13 @@ void expectRoundInvariants(const std::vector<Question>& round, const std::vector
         EXPECT_TRUE(poolIDs.count(round[i].id)) << round[i].id;
         EXPECT_TRUE(seen.insert(MusicalIdentity(round[i])).second) << "item repeated: " << round[i].id;
         if (i > 0) {
-            EXPECT_NE(AudibleIdentity(round[i]), AudibleIdentity(round[i - 1])) << "neighbours alike at " << i;
+            EXPECT_NE(AudibleIdentity(round[i]), AudibleIdentity(round[i - 1]))
+                << "neighbours alike at " << i;
         }
     }
     if (!round.empty() && avoiding) {
-        const bool anyOther = std::any_of(pool.begin(), pool.end(), [&](const Question& q) {
-            return AudibleIdentity(q) != *avoiding;
-        });
+        const bool anyOther = std::any_of(pool.begin(), pool.end(),
+                                          [&](const Question& q) { return AudibleIdentity(q) != *avoiding; });
         if (anyOther) {
             EXPECT_NE(AudibleIdentity(round.front()), *avoiding);
         }
@@ -216,17 +216,65 @@ TEST(MusicalIdentityTest, DefinitionRules) {
 
     const std::vector<DefinitionCase> cases = {
         {"single defaults", single, "major:-1"},
-        {"single mode and degree", with(single, [](Question& q) { q.scaleMode = "minor"; q.degree = 3; }), "minor:3"},
-        {"single major 3", with(single, [](Question& q) { q.scaleMode = "major"; q.degree = 3; }), "major:3"},
+        {"single mode and degree",
+         with(single,
+              [](Question& q) {
+                  q.scaleMode = "minor";
+                  q.degree = 3;
+              }),
+         "minor:3"},
+        {"single major 3",
+         with(single,
+              [](Question& q) {
+                  q.scaleMode = "major";
+                  q.degree = 3;
+              }),
+         "major:3"},
         {"single negative degree", with(single, [](Question& q) { q.degree = -2; }), "major:-2"},
-        {"single wins over inversion task", with(single, [](Question& q) { q.task = "inversion"; q.inversion = 1; q.type = "x"; }), "major:-1"},
-        {"inversion", with(triad, [](Question& q) { q.task = "inversion"; q.inversion = 2; q.type = "minor"; }), "inversion:2"},
+        {"single wins over inversion task",
+         with(single,
+              [](Question& q) {
+                  q.task = "inversion";
+                  q.inversion = 1;
+                  q.type = "x";
+              }),
+         "major:-1"},
+        {"inversion",
+         with(triad,
+              [](Question& q) {
+                  q.task = "inversion";
+                  q.inversion = 2;
+                  q.type = "minor";
+              }),
+         "inversion:2"},
         {"inversion absent", with(triad, [](Question& q) { q.task = "inversion"; }), "inversion:-1"},
-        {"type", with(triad, [](Question& q) { q.type = "diminished"; q.inversion = 1; }), "diminished"},
-        {"type with other task", with(triad, [](Question& q) { q.type = "augmented"; q.task = "quality"; }), "augmented"},
-        {"progression chords unsorted", with(progression, [](Question& q) { q.chords = Chords{{64, 60, 67}, {65, 69, 72}}; }), "[[64, 60, 67], [65, 69, 72]]"},
+        {"type",
+         with(triad,
+              [](Question& q) {
+                  q.type = "diminished";
+                  q.inversion = 1;
+              }),
+         "diminished"},
+        {"type with other task",
+         with(triad,
+              [](Question& q) {
+                  q.type = "augmented";
+                  q.task = "quality";
+              }),
+         "augmented"},
+        {"progression chords unsorted",
+         with(progression,
+              [](Question& q) {
+                  q.chords = Chords{{64, 60, 67}, {65, 69, 72}};
+              }),
+         "[[64, 60, 67], [65, 69, 72]]"},
         {"progression", progression, "[[60, 64, 67], [65, 69, 72]]"},
-        {"progression negative notes", with(progression, [](Question& q) { q.chords = Chords{{-1, 0}}; }), "[[-1, 0]]"},
+        {"progression negative notes",
+         with(progression,
+              [](Question& q) {
+                  q.chords = Chords{{-1, 0}};
+              }),
+         "[[-1, 0]]"},
         {"progression empty chords", with(progression, [](Question& q) { q.chords = Chords{}; }), "[]"},
         {"progression absent chords", with(progression, [](Question& q) { q.chords.reset(); }), "[]"},
         {"progression with type", with(progression, [](Question& q) { q.type = "I-IV"; }), "I-IV"},
@@ -236,7 +284,8 @@ TEST(MusicalIdentityTest, DefinitionRules) {
         {"frequency negative", frequencyQuestion("f", -3), "-3.0"},
         {"frequency with exponent", frequencyQuestion("f", 1e22), "1e+22"},
         {"frequency infinite", frequencyQuestion("f", std::numeric_limits<double>::infinity()), "inf"},
-        {"frequency absent", with(frequencyQuestion("f", 1), [](Question& q) { q.frequency.reset(); }), "0.0"},
+        {"frequency absent", with(frequencyQuestion("f", 1), [](Question& q) { q.frequency.reset(); }),
+         "0.0"},
         {"eq frequency", eqQuestion("e", 2000, 6), "2000.0"},
         {"triad without type falls to frequency", triad, "0.0"},
     };
@@ -262,7 +311,8 @@ TEST(MusicalIdentityTest, ReorderedChordNotesCountAsOneItem) {
     const Question a = chordQuestion("a", {60, 64, 67}, {48, 36});
     const Question b = chordQuestion("b", {67, 60, 64}, {36, 48});
     EXPECT_EQ(MusicalIdentity(a), MusicalIdentity(b));
-    EXPECT_EQ(std::hash<MusicalIdentity>{}(MusicalIdentity(a)), std::hash<MusicalIdentity>{}(MusicalIdentity(b)));
+    EXPECT_EQ(std::hash<MusicalIdentity>{}(MusicalIdentity(a)),
+              std::hash<MusicalIdentity>{}(MusicalIdentity(b)));
     EXPECT_EQ(QuestionSelection::distinctCount({a, b}), 1U);
     EXPECT_EQ(QuestionSelection::distinctCount({}), 0U);
 }
@@ -338,8 +388,10 @@ TEST(IdentityEqualityTest, EqualIdentitiesFromQuestionsHashAlike) {
     const std::vector<std::pair<Question, Question>> pairs = {{a, b}, {c, d}};
     for (const auto& [x, y] : pairs) {
         ASSERT_EQ(MusicalIdentity(x), MusicalIdentity(y));
-        EXPECT_EQ(std::hash<AudibleIdentity>{}(AudibleIdentity(x)), std::hash<AudibleIdentity>{}(AudibleIdentity(y)));
-        EXPECT_EQ(std::hash<MusicalIdentity>{}(MusicalIdentity(x)), std::hash<MusicalIdentity>{}(MusicalIdentity(y)));
+        EXPECT_EQ(std::hash<AudibleIdentity>{}(AudibleIdentity(x)),
+                  std::hash<AudibleIdentity>{}(AudibleIdentity(y)));
+        EXPECT_EQ(std::hash<MusicalIdentity>{}(MusicalIdentity(x)),
+                  std::hash<MusicalIdentity>{}(MusicalIdentity(y)));
     }
 }
 
@@ -443,7 +495,8 @@ protected:
         for (int i = 0; i < items; ++i) {
             const int copies = i == 0 ? copiesOfFirst : 1;
             for (int c = 0; c < copies; ++c) {
-                pool.push_back(chordQuestion("q" + std::to_string(i) + "-" + std::to_string(c), {60 + i, 64 + i}));
+                pool.push_back(
+                    chordQuestion("q" + std::to_string(i) + "-" + std::to_string(c), {60 + i, 64 + i}));
             }
         }
         return pool;
@@ -522,7 +575,8 @@ TEST_F(MakeRoundTest, AvoidingEverySoundStillGivesTheFirstCandidate) {
 }
 
 TEST_F(MakeRoundTest, AvoidingSomeSoundsStartsWithAnother) {
-    std::vector<Question> pool = {frequencyQuestion("a", 100), frequencyQuestion("b", 200), frequencyQuestion("c", 400)};
+    std::vector<Question> pool = {frequencyQuestion("a", 100), frequencyQuestion("b", 200),
+                                  frequencyQuestion("c", 400)};
     // Sounds like "a" but asks something else.
     Question twin = frequencyQuestion("a2", 100);
     twin.type = "twin";
@@ -542,14 +596,18 @@ TEST_F(MakeRoundTest, AvoidingSomeSoundsStartsWithAnother) {
 
 TEST_F(MakeRoundTest, EmptyPoolAndNonPositiveCountGiveEmptyRounds) {
     const auto pool = distinctPool(5);
-    for (const std::int64_t count : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()}) {
+    for (const std::int64_t count :
+         {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()}) {
         SeededGenerator generator(3);
         EXPECT_TRUE(QuestionSelection::makeRound(pool, count, std::nullopt, generator).empty()) << count;
     }
     SeededGenerator generator(3);
     EXPECT_TRUE(QuestionSelection::makeRound({}, 10, std::nullopt, generator).empty());
     EXPECT_EQ(QuestionSelection::makeRound(pool, 1, std::nullopt, generator).size(), 1U);
-    EXPECT_EQ(QuestionSelection::makeRound(pool, std::numeric_limits<std::int64_t>::max(), std::nullopt, generator).size(), 5U);
+    EXPECT_EQ(
+        QuestionSelection::makeRound(pool, std::numeric_limits<std::int64_t>::max(), std::nullopt, generator)
+            .size(),
+        5U);
 }
 
 TEST_F(MakeRoundTest, SameSeedSameRoundAndTheGeneratorAdvances) {
@@ -691,7 +749,8 @@ TEST(MakeReviewRoundTest, StartsAwayFromTheSoundHeardLast) {
 
     // A single missed question that sounds like the last one heard is still practised.
     SeededGenerator generator(1);
-    EXPECT_EQ(QuestionSelection::makeReviewRound({missed[1]}, heard, generator), std::vector<Question>{missed[1]});
+    EXPECT_EQ(QuestionSelection::makeReviewRound({missed[1]}, heard, generator),
+              std::vector<Question>{missed[1]});
 }
 
 // Every pool of up to six questions over three sounds, with and without a sound heard

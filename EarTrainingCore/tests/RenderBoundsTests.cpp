@@ -53,7 +53,8 @@ constexpr std::size_t oneMebibyte = 1024 * 1024;
 constexpr std::size_t sixtySeconds = 60 * 44100;
 
 // Renders and returns the error, or nothing when the render succeeded.
-std::optional<AudioRenderError> renderError(const Question& question, bool reference, const ear::PianoBank& bank) {
+std::optional<AudioRenderError> renderError(const Question& question, bool reference,
+                                            const ear::PianoBank& bank) {
     try {
         dsp::render(question, reference, 44100, bank);
     } catch (const AudioRenderException& error) {
@@ -79,11 +80,13 @@ TEST(RenderBounds, SegmentsOverSixtySecondsOrWithTooManyNotesAreInvalidParameter
     } cases[] = {
         {"101 chords", progressionQuestion(std::vector<std::vector<std::int64_t>>(101, {60, 64, 67})), false},
         {"a chord of 129 notes", progressionQuestion({{60, 64, 67}, tooManyNotes}), false},
-        {"progression reference of 129 notes", [&] {
+        {"progression reference of 129 notes",
+         [&] {
              Question q = progressionQuestion({{60}});
              q.reference = tooManyNotes;
              return q;
-         }(), true},
+         }(),
+         true},
         {"target of 129 notes", noteQuestion(TrainingCategory::extended, {60}, tooManyNotes), false},
         {"reference of 129 notes", noteQuestion(TrainingCategory::single, tooManyNotes, {60}), true},
         {"tone just over 60 s", frequencyQuestion(440.0, {}, 60.001), false},
@@ -106,9 +109,9 @@ TEST(RenderBounds, SegmentsOfSixtySecondsAndFullChordsStillRender) {
     EXPECT_EQ(tone.size(), sixtySeconds);
     EXPECT_GT(dsp::rms(SampleBuffer(tone.end() - 44100, tone.end())), 0.0);
 
-    const SampleBuffer progression = dsp::render(
-        progressionQuestion(std::vector<std::vector<std::int64_t>>(dsp::maximumProgressionChords, {60, 64, 67})),
-        false, 44100, bank);
+    const SampleBuffer progression = dsp::render(progressionQuestion(std::vector<std::vector<std::int64_t>>(
+                                                     dsp::maximumProgressionChords, {60, 64, 67})),
+                                                 false, 44100, bank);
     EXPECT_EQ(progression.size(), sixtySeconds);
     // The last chord sounds in its slot.
     EXPECT_GT(dsp::rms(SampleBuffer(progression.end() - 26460, progression.end() - 3087)), 0.0);
@@ -116,15 +119,17 @@ TEST(RenderBounds, SegmentsOfSixtySecondsAndFullChordsStillRender) {
     // Every MIDI note at once is one sound, not too many.
     std::vector<std::int64_t> everyNote(dsp::maximumNotesPerSound);
     for (std::size_t n = 0; n < everyNote.size(); ++n) everyNote[n] = static_cast<std::int64_t>(n);
-    EXPECT_EQ(dsp::render(noteQuestion(TrainingCategory::extended, {60}, everyNote), false, 44100, bank).size(),
-              52920u);
+    EXPECT_EQ(
+        dsp::render(noteQuestion(TrainingCategory::extended, {60}, everyNote), false, 44100, bank).size(),
+        52920u);
 }
 
 TEST(RenderBounds, PianoVoiceReturnsItsFailureValueBeyondTheBounds) {
     const ear::PianoBank bank = constantBank(0.5f);
     EXPECT_TRUE(dsp::renderNotes({60}, 44100, 60.5, bank).empty());
-    EXPECT_TRUE(dsp::renderNotes(std::vector<std::int64_t>(dsp::maximumNotesPerSound + 1, 60), 44100, 1.2, bank)
-                    .empty());
+    EXPECT_TRUE(
+        dsp::renderNotes(std::vector<std::int64_t>(dsp::maximumNotesPerSound + 1, 60), 44100, 1.2, bank)
+            .empty());
     EXPECT_TRUE(dsp::plain::renderNotes({60}, 44100, 60.5, bank).empty());
     EXPECT_EQ(dsp::renderNotes({60}, 44100, 60.0, bank).size(), sixtySeconds);
 }

@@ -15,7 +15,8 @@ const std::filesystem::path shippedBundle =
     std::filesystem::path(HARKWELL_SOURCE_DIR) / "EarTrainingCore_EarTrainingCore.bundle";
 
 TEST(ShippedCatalogRendering, EveryQuestionRendersBothSegments) {
-    if (!std::filesystem::exists(shippedBundle / "catalog.json")) GTEST_SKIP() << "no catalog.json shipped yet";
+    if (!std::filesystem::exists(shippedBundle / "catalog.json"))
+        GTEST_SKIP() << "no catalog.json shipped yet";
     const Catalog catalog = Catalog::load(shippedBundle);
     const std::vector<Question> questions = catalog.allQuestions();
     ASSERT_FALSE(questions.empty());

@@ -25,7 +25,8 @@ inline PianoBank toneBank() {
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const double t = static_cast<double>(i) / 44100.0;
             const double phase = 2.0 * std::numbers::pi * f * t;
-            samples[i] = static_cast<float>(std::exp(-1.2 * t) * (0.6 * std::sin(phase) + 0.2 * std::sin(2.0 * phase)));
+            samples[i] = static_cast<float>(std::exp(-1.2 * t) *
+                                            (0.6 * std::sin(phase) + 0.2 * std::sin(2.0 * phase)));
         }
         bank.emplace(note, std::move(samples));
     }
@@ -52,7 +53,8 @@ inline Question progressionQuestion(std::vector<std::vector<std::int64_t>> chord
 }
 
 inline Question frequencyQuestion(std::optional<double> frequency, std::optional<double> reference = {},
-                                  std::optional<double> duration = {}, std::optional<std::int64_t> color = {}) {
+                                  std::optional<double> duration = {},
+                                  std::optional<std::int64_t> color = {}) {
     Question q;
     q.id = "test-frequency";
     q.category = TrainingCategory::frequency;

@@ -60,22 +60,100 @@ std::vector<Setup> setups() {
     using P = SessionPhase;
     return {
         {"home", P::home, [] { return TrainingState(); }},
-        {"homeAfterReset", P::home, [] { auto s = answeringAt(0); s.reset(); return s; }},
-        {"ready", P::ready, [] { TrainingState s; s.start(roundOf(3), M::normal); return s; }},
-        {"preparing", P::preparing, [] { TrainingState s; s.start(roundOf(3), M::normal); s.beginPlayback(PlaybackPurpose::question); return s; }},
-        {"reference", P::reference, [] { TrainingState s; s.start(roundOf(3), M::normal); s.referenceStarted(*s.beginPlayback(PlaybackPurpose::question)); return s; }},
-        {"playing", P::playing, [] { TrainingState s; s.start(roundOf(3), M::normal); s.targetStarted(*s.beginPlayback(PlaybackPurpose::question)); return s; }},
+        {"homeAfterReset", P::home,
+         [] {
+             auto s = answeringAt(0);
+             s.reset();
+             return s;
+         }},
+        {"ready", P::ready,
+         [] {
+             TrainingState s;
+             s.start(roundOf(3), M::normal);
+             return s;
+         }},
+        {"preparing", P::preparing,
+         [] {
+             TrainingState s;
+             s.start(roundOf(3), M::normal);
+             s.beginPlayback(PlaybackPurpose::question);
+             return s;
+         }},
+        {"reference", P::reference,
+         [] {
+             TrainingState s;
+             s.start(roundOf(3), M::normal);
+             s.referenceStarted(*s.beginPlayback(PlaybackPurpose::question));
+             return s;
+         }},
+        {"playing", P::playing,
+         [] {
+             TrainingState s;
+             s.start(roundOf(3), M::normal);
+             s.targetStarted(*s.beginPlayback(PlaybackPurpose::question));
+             return s;
+         }},
         {"answering", P::answering, [] { return answeringAt(0); }},
-        {"revealed", P::revealed, [] { auto s = answeringAt(0); s.submit("a", 1); return s; }},
-        {"replaying", P::replaying, [] { auto s = answeringAt(0); s.submit("a", 1); s.referenceStarted(*s.beginPlayback(PlaybackPurpose::review)); return s; }},
-        {"failedBeforeAnswer", P::failed, [] { TrainingState s; s.start(roundOf(3), M::normal); s.beginPlayback(PlaybackPurpose::question); s.fail("x"); return s; }},
-        {"failedAfterAnswer", P::failed, [] { auto s = answeringAt(0); s.submit("b", 1); s.fail("x"); return s; }},
-        {"ended", P::ended, [] { auto s = answeringAt(0, M::normal, 1); s.submit("b", 1); s.advance(); return s; }},
-        {"endedEmpty", P::ended, [] { TrainingState s; s.start({}, M::normal); return s; }},
-        {"trainingReady", P::ready, [] { TrainingState s; s.start(roundOf(3), M::training); return s; }},
+        {"revealed", P::revealed,
+         [] {
+             auto s = answeringAt(0);
+             s.submit("a", 1);
+             return s;
+         }},
+        {"replaying", P::replaying,
+         [] {
+             auto s = answeringAt(0);
+             s.submit("a", 1);
+             s.referenceStarted(*s.beginPlayback(PlaybackPurpose::review));
+             return s;
+         }},
+        {"failedBeforeAnswer", P::failed,
+         [] {
+             TrainingState s;
+             s.start(roundOf(3), M::normal);
+             s.beginPlayback(PlaybackPurpose::question);
+             s.fail("x");
+             return s;
+         }},
+        {"failedAfterAnswer", P::failed,
+         [] {
+             auto s = answeringAt(0);
+             s.submit("b", 1);
+             s.fail("x");
+             return s;
+         }},
+        {"ended", P::ended,
+         [] {
+             auto s = answeringAt(0, M::normal, 1);
+             s.submit("b", 1);
+             s.advance();
+             return s;
+         }},
+        {"endedEmpty", P::ended,
+         [] {
+             TrainingState s;
+             s.start({}, M::normal);
+             return s;
+         }},
+        {"trainingReady", P::ready,
+         [] {
+             TrainingState s;
+             s.start(roundOf(3), M::training);
+             return s;
+         }},
         {"trainingAnswering", P::answering, [] { return answeringAt(0, M::training); }},
-        {"trainingPractice", P::practiceReplay, [] { auto s = answeringAt(0, M::training); s.targetStarted(*s.beginPlayback(PlaybackPurpose::practice)); return s; }},
-        {"trainingRevealed", P::revealed, [] { auto s = answeringAt(0, M::training); s.submit("c", 1); return s; }},
+        {"trainingPractice", P::practiceReplay,
+         [] {
+             auto s = answeringAt(0, M::training);
+             s.targetStarted(*s.beginPlayback(PlaybackPurpose::practice));
+             return s;
+         }},
+        {"trainingRevealed", P::revealed,
+         [] {
+             auto s = answeringAt(0, M::training);
+             s.submit("c", 1);
+             return s;
+         }},
     };
 }
 
@@ -88,15 +166,19 @@ struct Event {
 std::vector<Event> events() {
     constexpr double far = 1e6;
     return {
-        {"beginQuestion", [](TrainingState& s) { return s.beginPlayback(PlaybackPurpose::question).has_value(); }},
-        {"beginReview", [](TrainingState& s) { return s.beginPlayback(PlaybackPurpose::review).has_value(); }},
-        {"beginPractice", [](TrainingState& s) { return s.beginPlayback(PlaybackPurpose::practice).has_value(); }},
+        {"beginQuestion",
+         [](TrainingState& s) { return s.beginPlayback(PlaybackPurpose::question).has_value(); }},
+        {"beginReview",
+         [](TrainingState& s) { return s.beginPlayback(PlaybackPurpose::review).has_value(); }},
+        {"beginPractice",
+         [](TrainingState& s) { return s.beginPlayback(PlaybackPurpose::practice).has_value(); }},
         {"submitOption", [](TrainingState& s) { return s.submit("b", 2); }},
         {"submitUnknown", [](TrainingState& s) { return s.submit("z", 2); }},
         {"submitNothing", [](TrainingState& s) { return s.submit(std::nullopt, 2); }},
         {"advance", [](TrainingState& s) { return s.advance(); }},
         {"tickFarLater", [](TrainingState& s) { return s.tick(far); }},
-        {"staleCallbacks", [](TrainingState& s) {
+        {"staleCallbacks",
+         [](TrainingState& s) {
              for (const auto ticket : {s.generation() - 1, s.generation() + 1, std::uint64_t{0}}) {
                  if (ticket == s.generation()) continue;
                  s.referenceStarted(ticket);
@@ -156,8 +238,9 @@ TEST(TrainingStateTransitions, FullTable) {
 }
 
 TEST(TrainingStateTransitions, PhaseQueries) {
-    const std::set<SessionPhase> playing = {SessionPhase::preparing, SessionPhase::reference, SessionPhase::playing,
-                                            SessionPhase::replaying, SessionPhase::practiceReplay};
+    const std::set<SessionPhase> playing = {SessionPhase::preparing, SessionPhase::reference,
+                                            SessionPhase::playing, SessionPhase::replaying,
+                                            SessionPhase::practiceReplay};
     for (const auto& setup : setups()) {
         SCOPED_TRACE(setup.name);
         const TrainingState state = setup.make();
@@ -192,7 +275,8 @@ TEST(TrainingStateTransitions, StartAndResetFromEveryPhase) {
         state.reset();
         EXPECT_EQ(state.phase(), SessionPhase::home);
         EXPECT_EQ(state.generation(), before.generation() + 1);
-        EXPECT_FALSE(state.result() || state.deadline() || state.revealDeadline() || state.playingReference());
+        EXPECT_FALSE(state.result() || state.deadline() || state.revealDeadline() ||
+                     state.playingReference());
         EXPECT_EQ(state.questions(), before.questions());
         EXPECT_EQ(state.index(), before.index());
         EXPECT_EQ(state.mode(), before.mode());
@@ -233,9 +317,19 @@ struct PurposeCase {
 
 TEST(TrainingStatePlayback, CallbacksFollowThePurpose) {
     const std::vector<PurposeCase> cases = {
-        {PlaybackPurpose::question, [] { TrainingState s; s.start(roundOf(2), TrainingMode::normal); return s; },
+        {PlaybackPurpose::question,
+         [] {
+             TrainingState s;
+             s.start(roundOf(2), TrainingMode::normal);
+             return s;
+         },
          SessionPhase::reference, SessionPhase::playing, SessionPhase::answering},
-        {PlaybackPurpose::review, [] { auto s = answeringAt(0); s.submit("b", 1); return s; },
+        {PlaybackPurpose::review,
+         [] {
+             auto s = answeringAt(0);
+             s.submit("b", 1);
+             return s;
+         },
          SessionPhase::replaying, SessionPhase::replaying, SessionPhase::revealed},
         {PlaybackPurpose::practice, [] { return answeringAt(0, TrainingMode::training); },
          SessionPhase::practiceReplay, SessionPhase::practiceReplay, SessionPhase::answering},
@@ -325,7 +419,8 @@ TEST(TrainingStatePlayback, GenerationRule) {
         {"submit", [](TrainingState& s) { s.submit("b", 21); }, 1},
         {"fail", [](TrainingState& s) { s.fail("x"); }, 1},
         {"advance refused in failed", [](TrainingState& s) { s.advance(); }, 0},
-        {"beginPlayback review", [&](TrainingState& s) { ticket = *s.beginPlayback(PlaybackPurpose::review); }, 1},
+        {"beginPlayback review",
+         [&](TrainingState& s) { ticket = *s.beginPlayback(PlaybackPurpose::review); }, 1},
         {"playbackFinished review", [&](TrainingState& s) { s.playbackFinished(ticket, 22); }, 0},
         {"advance", [](TrainingState& s) { s.advance(); }, 1},
         {"reset", [](TrainingState& s) { s.reset(); }, 1},
@@ -403,8 +498,8 @@ TEST(TrainingStateAnswers, SubmitNeedsACurrentQuestion) {
 
 TEST(TrainingStateAnswers, SecondsLeftRoundsUpAndCountsOnlyTheAnswerDeadline) {
     TrainingState state = answeringAt(0);
-    const std::vector<std::pair<double, std::int64_t>> cases = {
-        {0.0, 10}, {0.8, 10}, {1.0, 9}, {9.5, 1}, {9.999, 1}, {10.0, 0}, {12.0, 0}, {-5.0, 15}};
+    const std::vector<std::pair<double, std::int64_t>> cases = {{0.0, 10},  {0.8, 10}, {1.0, 9},  {9.5, 1},
+                                                                {9.999, 1}, {10.0, 0}, {12.0, 0}, {-5.0, 15}};
     for (const auto& [now, expected] : cases) EXPECT_EQ(state.secondsLeft(now), expected) << now;
 
     state.submit("b", 1);
@@ -537,17 +632,84 @@ TEST(TrainingStateTexts, StatusTitleAndDisplayText) {
     const std::string answerText = "小三和弦 q0";
     const std::vector<Case> cases = {
         {"home", [] { return TrainingState(); }, "聆听后选择答案", "？"},
-        {"ready", [] { TrainingState s; s.start(roundOf(2), TrainingMode::normal); return s; }, "聆听后选择答案", "？"},
-        {"reference", [] { TrainingState s; s.start(roundOf(2), TrainingMode::normal); s.referenceStarted(*s.beginPlayback(PlaybackPurpose::question)); return s; }, "正在播放参照", referenceText},
-        {"playing", [] { TrainingState s; s.start(roundOf(2), TrainingMode::normal); s.targetStarted(*s.beginPlayback(PlaybackPurpose::question)); return s; }, "正在播放题目", "？"},
+        {"ready",
+         [] {
+             TrainingState s;
+             s.start(roundOf(2), TrainingMode::normal);
+             return s;
+         },
+         "聆听后选择答案", "？"},
+        {"reference",
+         [] {
+             TrainingState s;
+             s.start(roundOf(2), TrainingMode::normal);
+             s.referenceStarted(*s.beginPlayback(PlaybackPurpose::question));
+             return s;
+         },
+         "正在播放参照", referenceText},
+        {"playing",
+         [] {
+             TrainingState s;
+             s.start(roundOf(2), TrainingMode::normal);
+             s.targetStarted(*s.beginPlayback(PlaybackPurpose::question));
+             return s;
+         },
+         "正在播放题目", "？"},
         {"answering", [] { return answeringAt(0); }, "聆听后选择答案", "？"},
-        {"revealed", [] { auto s = answeringAt(0); s.submit("a", 1); return s; }, "正确答案", answerText},
-        {"replaying reference", [] { auto s = answeringAt(0); s.submit("a", 1); s.referenceStarted(*s.beginPlayback(PlaybackPurpose::review)); return s; }, "正在播放参照", referenceText},
-        {"replaying target", [] { auto s = answeringAt(0); s.submit("a", 1); s.targetStarted(*s.beginPlayback(PlaybackPurpose::review)); return s; }, "正确答案", answerText},
-        {"practice reference", [] { auto s = answeringAt(0, TrainingMode::training); s.referenceStarted(*s.beginPlayback(PlaybackPurpose::practice)); return s; }, "正在播放参照", referenceText},
-        {"practice target", [] { auto s = answeringAt(0, TrainingMode::training); s.targetStarted(*s.beginPlayback(PlaybackPurpose::practice)); return s; }, "正在播放题目", "？"},
-        {"failed after answer", [] { auto s = answeringAt(0); s.submit("b", 1); s.fail("x"); return s; }, "正确答案", answerText},
-        {"reference after reset", [] { TrainingState s; s.start(roundOf(2), TrainingMode::normal); s.referenceStarted(*s.beginPlayback(PlaybackPurpose::question)); s.reset(); return s; }, "聆听后选择答案", "？"},
+        {"revealed",
+         [] {
+             auto s = answeringAt(0);
+             s.submit("a", 1);
+             return s;
+         },
+         "正确答案", answerText},
+        {"replaying reference",
+         [] {
+             auto s = answeringAt(0);
+             s.submit("a", 1);
+             s.referenceStarted(*s.beginPlayback(PlaybackPurpose::review));
+             return s;
+         },
+         "正在播放参照", referenceText},
+        {"replaying target",
+         [] {
+             auto s = answeringAt(0);
+             s.submit("a", 1);
+             s.targetStarted(*s.beginPlayback(PlaybackPurpose::review));
+             return s;
+         },
+         "正确答案", answerText},
+        {"practice reference",
+         [] {
+             auto s = answeringAt(0, TrainingMode::training);
+             s.referenceStarted(*s.beginPlayback(PlaybackPurpose::practice));
+             return s;
+         },
+         "正在播放参照", referenceText},
+        {"practice target",
+         [] {
+             auto s = answeringAt(0, TrainingMode::training);
+             s.targetStarted(*s.beginPlayback(PlaybackPurpose::practice));
+             return s;
+         },
+         "正在播放题目", "？"},
+        {"failed after answer",
+         [] {
+             auto s = answeringAt(0);
+             s.submit("b", 1);
+             s.fail("x");
+             return s;
+         },
+         "正确答案", answerText},
+        {"reference after reset",
+         [] {
+             TrainingState s;
+             s.start(roundOf(2), TrainingMode::normal);
+             s.referenceStarted(*s.beginPlayback(PlaybackPurpose::question));
+             s.reset();
+             return s;
+         },
+         "聆听后选择答案", "？"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -560,11 +722,17 @@ TEST(TrainingStateTexts, StatusTitleAndDisplayText) {
 
 TEST(TrainingStateTexts, RawValues) {
     const std::vector<std::pair<SessionPhase, std::string>> phases = {
-        {SessionPhase::home, "home"}, {SessionPhase::ready, "ready"}, {SessionPhase::preparing, "preparing"},
-        {SessionPhase::reference, "reference"}, {SessionPhase::playing, "playing"},
-        {SessionPhase::answering, "answering"}, {SessionPhase::revealed, "revealed"},
-        {SessionPhase::replaying, "replaying"}, {SessionPhase::practiceReplay, "practiceReplay"},
-        {SessionPhase::failed, "failed"}, {SessionPhase::ended, "ended"}};
+        {SessionPhase::home, "home"},
+        {SessionPhase::ready, "ready"},
+        {SessionPhase::preparing, "preparing"},
+        {SessionPhase::reference, "reference"},
+        {SessionPhase::playing, "playing"},
+        {SessionPhase::answering, "answering"},
+        {SessionPhase::revealed, "revealed"},
+        {SessionPhase::replaying, "replaying"},
+        {SessionPhase::practiceReplay, "practiceReplay"},
+        {SessionPhase::failed, "failed"},
+        {SessionPhase::ended, "ended"}};
     for (const auto& [phase, raw] : phases) EXPECT_EQ(rawValue(phase), raw);
 
     for (const auto mode : {TrainingMode::normal, TrainingMode::training}) {
@@ -607,10 +775,15 @@ TEST(TrainingStateRecord, FollowsAnswersAndTimeOutsThroughTheRound) {
         std::optional<QuestionResult> recorded;
     };
     const std::vector<Step> steps = {
-        {"right", [](TrainingState& s, double t) { ASSERT_TRUE(s.submit("b", t + 1)); }, QuestionResult{"b", true}},
-        {"wrong", [](TrainingState& s, double t) { ASSERT_TRUE(s.submit("c", t + 1)); }, QuestionResult{"c", false}},
+        {"right", [](TrainingState& s, double t) { ASSERT_TRUE(s.submit("b", t + 1)); },
+         QuestionResult{"b", true}},
+        {"wrong", [](TrainingState& s, double t) { ASSERT_TRUE(s.submit("c", t + 1)); },
+         QuestionResult{"c", false}},
         {"time-out by tick",
-         [](TrainingState& s, double t) { s.tick(t + 10); ASSERT_EQ(s.phase(), SessionPhase::revealed); },
+         [](TrainingState& s, double t) {
+             s.tick(t + 10);
+             ASSERT_EQ(s.phase(), SessionPhase::revealed);
+         },
          QuestionResult{std::nullopt, false}},
         {"right but late", [](TrainingState& s, double t) { ASSERT_TRUE(s.submit("b", t + 10)); },
          QuestionResult{std::nullopt, false}},
@@ -637,7 +810,8 @@ TEST(TrainingStateRecord, FollowsAnswersAndTimeOutsThroughTheRound) {
             EXPECT_EQ(state.answers(), expected) << "hearing a question records nothing";
             step.answer(state, now);
             expected[position] = step.recorded;
-            if (step.recorded->correct) ++right; else missed.push_back(questions[position]);
+            if (step.recorded->correct) ++right;
+            else missed.push_back(questions[position]);
             EXPECT_EQ(state.answers(), expected);
             EXPECT_EQ(state.correctCount(), right);
             EXPECT_EQ(state.missedQuestions(), missed);
@@ -723,9 +897,29 @@ TEST(TrainingStateRecord, RefusedAnswersRecordNothing) {
         {"unknown option", [] { return answeringAt(0); }, "z", 1},
         {"unknown option after the deadline", [] { return answeringAt(0); }, "z", 50},
         {"nothing in training mode", [] { return answeringAt(0, TrainingMode::training); }, std::nullopt, 1},
-        {"second answer", [] { auto s = answeringAt(0); s.submit("a", 1); return s; }, "b", 2},
-        {"while the question plays", [] { TrainingState s; s.start(roundOf(2), TrainingMode::normal); s.targetStarted(*s.beginPlayback(PlaybackPurpose::question)); return s; }, "b", 1},
-        {"after the round", [] { auto s = answeringAt(0, TrainingMode::normal, 1); s.submit("a", 1); s.advance(); return s; }, "b", 2},
+        {"second answer",
+         [] {
+             auto s = answeringAt(0);
+             s.submit("a", 1);
+             return s;
+         },
+         "b", 2},
+        {"while the question plays",
+         [] {
+             TrainingState s;
+             s.start(roundOf(2), TrainingMode::normal);
+             s.targetStarted(*s.beginPlayback(PlaybackPurpose::question));
+             return s;
+         },
+         "b", 1},
+        {"after the round",
+         [] {
+             auto s = answeringAt(0, TrainingMode::normal, 1);
+             s.submit("a", 1);
+             s.advance();
+             return s;
+         },
+         "b", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

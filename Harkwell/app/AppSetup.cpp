@@ -50,8 +50,8 @@ void configureApplication() {
     // platform that uses fontconfig, offscreen included, without touching the user's
     // fontconfig set-up.
     QFont font(QStringLiteral("Noto Sans"));
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(
+        {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
     QGuiApplication::setFont(font);
 
     // Pinned so that the few standard controls look the same on every desktop.

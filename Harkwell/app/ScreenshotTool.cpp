@@ -104,7 +104,8 @@ bool shootSummary(harkwell::ViewRig& rig, AppModel& model, QQuickView& view, Sho
         model.flow()->setAnswerSeconds(timeOut ? 0.2 : 60);
         ok = playToAnswering(rig, model);
         if (timeOut) {
-            ok = ok && waitFor([&] { return model.flow()->phase() == harkwell::Training::SessionPhase::Revealed; });
+            ok = ok &&
+                 waitFor([&] { return model.flow()->phase() == harkwell::Training::SessionPhase::Revealed; });
         } else {
             model.answer(number % 3 == 0 ? wrongOption(model) : correctOption(model));
         }
@@ -140,7 +141,8 @@ bool shootLanguage(const QString& language, const QString& directory) {
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/TrainingRootView.qml")));
     if (view.status() != QQuickView::Ready) {
-        for (const QQmlError& error : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        for (const QQmlError& error : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
         return false;
     }
     view.resize(815, 665);

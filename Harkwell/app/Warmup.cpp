@@ -15,7 +15,8 @@ void warmUpAfterFirstFrame(QQmlApplicationEngine& engine) {
     // After the first frame, not before: the window must not wait for the disk. The frame may
     // be swapped on a render thread; the load is started from the main thread.
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, QCoreApplication::instance(), [] { loadPianoSamplesInBackground(); },
+        window, &QQuickWindow::frameSwapped, QCoreApplication::instance(),
+        [] { loadPianoSamplesInBackground(); },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 

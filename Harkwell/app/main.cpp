@@ -30,9 +30,19 @@ struct CommandLine {
 
 // Options of every Qt GUI program that QGuiApplication itself reads (and removes) later on.
 // They are accepted here so that "-platform wayland" and the like keep working.
-const char* const qtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                      "qwindowgeometry", "qwindowicon", "qwindowtitle", "display",
-                                      "geometry", "session", "name", "title", "style",
+const char* const qtValueOptions[] = {"platform",
+                                      "platformpluginpath",
+                                      "platformtheme",
+                                      "plugin",
+                                      "qwindowgeometry",
+                                      "qwindowicon",
+                                      "qwindowtitle",
+                                      "display",
+                                      "geometry",
+                                      "session",
+                                      "name",
+                                      "title",
+                                      "style",
                                       "qmljsdebugger"};
 const char* const qtFlagOptions[] = {"reverse", "nograb", "dograb", "sync"};
 
@@ -93,7 +103,8 @@ CommandLine readCommandLine(int& argc, char** argv) {
         return {Launch::done, 0};
     }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "harkwell: unexpected argument '%s'\nTry 'harkwell --help' for more information.\n",
+        std::fprintf(stderr,
+                     "harkwell: unexpected argument '%s'\nTry 'harkwell --help' for more information.\n",
                      qPrintable(parser.positionalArguments().constFirst()));
         return {Launch::done, 2};
     }
@@ -115,8 +126,8 @@ int main(int argc, char* argv[]) {
     QQmlApplicationEngine engine;
     harkwell::prepareEngine(engine);
     QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/Main.qml")));
     if (commandLine.launch == Launch::startupCheck) return harkwell::runStartupCheck(engine);
     if (engine.rootObjects().isEmpty()) return 1;

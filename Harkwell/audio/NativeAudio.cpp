@@ -38,9 +38,8 @@ void postToMain(QPointer<NativeAudio> audio, Work work) {
 NativeAudio::NativeAudio(std::unique_ptr<AudioBackend> backend, QObject* parent)
     : QObject(parent), backend_(std::move(backend)) {
     QPointer<NativeAudio> self(this);
-    backend_->setConfigurationChangeHandler([self] {
-        postToMain(self, [](NativeAudio& audio) { emit audio.configurationChanged(); });
-    });
+    backend_->setConfigurationChangeHandler(
+        [self] { postToMain(self, [](NativeAudio& audio) { emit audio.configurationChanged(); }); });
 }
 
 NativeAudio::~NativeAudio() {
@@ -56,9 +55,7 @@ std::optional<std::string> NativeAudio::start() {
     return backend_->start();
 }
 
-void NativeAudio::prepare() {
-    backend_->prepare();
-}
+void NativeAudio::prepare() { backend_->prepare(); }
 
 void NativeAudio::stop() {
     ++serial_;  // unsigned: wraps at 2^64
@@ -94,8 +91,8 @@ void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
     QPointer<NativeAudio> self(this);
     // A server that stops answering (a suspended sink, a stopped daemon) would otherwise leave
     // the waiter there for good.
-    const auto heardBy = std::chrono::milliseconds(
-                             static_cast<std::int64_t>(samples.size()) * 1000 / ear::MusicDSP::outputSampleRate) +
+    const auto heardBy = std::chrono::milliseconds(static_cast<std::int64_t>(samples.size()) * 1000 /
+                                                   ear::MusicDSP::outputSampleRate) +
                          stallGrace;
     QTimer::singleShot(heardBy, Qt::PreciseTimer, this, [this, id] { interruptStalled(id); });
     backend_->schedule(std::move(samples), [self, id](std::optional<std::string> error) {

@@ -13,9 +13,7 @@ namespace {
 
 constexpr pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, 44100, 1};
 
-pa_usec_t toUsec(std::chrono::microseconds duration) {
-    return static_cast<pa_usec_t>(duration.count());
-}
+pa_usec_t toUsec(std::chrono::microseconds duration) { return static_cast<pa_usec_t>(duration.count()); }
 
 class LoopLock {
 public:
@@ -66,9 +64,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> makePulseAudioBackend() {
-    return std::make_unique<PulseAudioBackend>();
-}
+std::unique_ptr<AudioBackend> makePulseAudioBackend() { return std::make_unique<PulseAudioBackend>(); }
 
 PulseAudioBackend::PulseAudioBackend(PulseCalls calls) : calls_(calls) {}
 
@@ -363,10 +359,12 @@ void PulseAudioBackend::onSinkInfo(pa_context*, const pa_sink_info* info, int en
     auto* backend = static_cast<PulseAudioBackend*>(self);
     if (endOfList != 0 || !info) return;
     const std::string port = info->active_port && info->active_port->name ? info->active_port->name : "";
-    if (backend->portWatch_.changed({info->index, port}) && backend->live_) backend->reportConfigurationChange();
+    if (backend->portWatch_.changed({info->index, port}) && backend->live_)
+        backend->reportConfigurationChange();
 }
 
-void PulseAudioBackend::onEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
+void PulseAudioBackend::onEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index,
+                                void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
@@ -416,8 +414,8 @@ void PulseAudioBackend::onTimingUpdated(pa_stream* stream, int success, void* se
     if (timing) {
         remaining = timing->sink_usec;
         if (timing->write_index > timing->read_index) {
-            remaining += pa_bytes_to_usec(static_cast<std::uint64_t>(timing->write_index - timing->read_index),
-                                          &sampleSpec);
+            remaining += pa_bytes_to_usec(
+                static_cast<std::uint64_t>(timing->write_index - timing->read_index), &sampleSpec);
         }
     }
     backend->heardTimer_ =
@@ -425,7 +423,8 @@ void PulseAudioBackend::onTimingUpdated(pa_stream* stream, int success, void* se
     if (!backend->heardTimer_) backend->failPlayback("PulseAudio: cannot wait for the end of the sound");
 }
 
-void PulseAudioBackend::onHeard(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
+void PulseAudioBackend::onHeard(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                                void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     api->time_free(event);
     backend->heardTimer_ = nullptr;
@@ -433,7 +432,8 @@ void PulseAudioBackend::onHeard(pa_mainloop_api* api, pa_time_event* event, cons
     if (done) done(std::nullopt);
 }
 
-void PulseAudioBackend::onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+void PulseAudioBackend::onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                         void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     backend->connectTimedOut_ = true;
     pa_threaded_mainloop_signal(backend->loop_, 0);

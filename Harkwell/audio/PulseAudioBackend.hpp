@@ -71,7 +71,8 @@ private:
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onStreamMoved(pa_stream* stream, void* self);
-    static void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+    static void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index,
+                        void* self);
     static void onSinkInfo(pa_context* context, const pa_sink_info* info, int endOfList, void* self);
     static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
     // Writes as much of the buffer as the server asks for; drains after the last byte.
@@ -80,7 +81,8 @@ private:
     static void onDrained(pa_stream* stream, int success, void* self);
     static void onTimingUpdated(pa_stream* stream, int success, void* self);
     static void onHeard(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
-    static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
+    static void onConnectTimeout(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when,
+                                 void* self);
 
     const PulseCalls calls_;
     pa_threaded_mainloop* loop_ = nullptr;

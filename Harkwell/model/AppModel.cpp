@@ -17,15 +17,14 @@ QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
-AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader, Renderer renderer,
-                   Clock clock, QObject* parent)
-    : QObject(parent), driver_(new SessionDriver(std::move(backend), std::move(renderer), std::move(clock), this)) {
+AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
+                   Renderer renderer, Clock clock, QObject* parent)
+    : QObject(parent),
+      driver_(new SessionDriver(std::move(backend), std::move(renderer), std::move(clock), this)) {
     try {
         catalog_ = loader();
     } catch (...) {
@@ -96,9 +95,7 @@ void AppModel::updateShownScreen() {
     emit shownScreenChanged();
 }
 
-QString AppModel::category() const {
-    return qs(ear::rawValue(category_));
-}
+QString AppModel::category() const { return qs(ear::rawValue(category_)); }
 
 void AppModel::setFilterID(const QString& filterID) {
     if (filterID_ == filterID) return;
@@ -167,7 +164,8 @@ QString exerciseSuffix(ear::TrainingCategory category) {
 
 QString AppModel::catalogTitle() const {
     const bool eq = category_ == ear::TrainingCategory::eq;
-    const std::string_view key = eq ? ear::rawValue(ear::TrainingCategory::frequency) : ear::rawValue(category_);
+    const std::string_view key =
+        eq ? ear::rawValue(ear::TrainingCategory::frequency) : ear::rawValue(category_);
     const ear::CategoryInfo* info = catalog_ ? catalog_->categoryInfo(key) : nullptr;
     return info ? qs(info->title) : QStringLiteral("闻澜");
 }
@@ -186,13 +184,13 @@ QString AppModel::roundTitle() const {
 QString AppModel::roundStatus() const {
     const ear::TrainingState& round = flow()->state();
     const QString mode = localized(round.mode() == ear::TrainingMode::training ? QStringLiteral("训练")
-                                                                                : QStringLiteral("普通"));
+                                                                               : QStringLiteral("普通"));
     // The title part by part, as the configuration shows it: translated whole, the line would
     // reach only the fragment pass and keep a catalog title such as 三和弦听辨 in Chinese.
     QStringList title;
     for (const QString& part : roundTitleParts()) title << localized(part);
-    return title.join(titleSeparator) + titleSeparator + QString::number(round.index() + 1) + QStringLiteral(" / ") +
-           QString::number(round.questions().size()) + titleSeparator + mode;
+    return title.join(titleSeparator) + titleSeparator + QString::number(round.index() + 1) +
+           QStringLiteral(" / ") + QString::number(round.questions().size()) + titleSeparator + mode;
 }
 
 QString AppModel::phaseTitle() const {
@@ -200,9 +198,12 @@ QString AppModel::phaseTitle() const {
     switch (flow()->state().phase()) {
     case ear::SessionPhase::ready:
     case ear::SessionPhase::preparing: return QStringLiteral("正在准备声音");
-    case ear::SessionPhase::reference: return eq ? QStringLiteral("正在播放原始素材") : QStringLiteral("正在播放参照");
-    case ear::SessionPhase::playing: return eq ? QStringLiteral("正在播放 EQ 处理") : QStringLiteral("正在播放题目");
-    case ear::SessionPhase::answering: return eq ? QStringLiteral("哪个频段发生了变化？") : QStringLiteral("你听到了什么？");
+    case ear::SessionPhase::reference:
+        return eq ? QStringLiteral("正在播放原始素材") : QStringLiteral("正在播放参照");
+    case ear::SessionPhase::playing:
+        return eq ? QStringLiteral("正在播放 EQ 处理") : QStringLiteral("正在播放题目");
+    case ear::SessionPhase::answering:
+        return eq ? QStringLiteral("哪个频段发生了变化？") : QStringLiteral("你听到了什么？");
     case ear::SessionPhase::revealed: return QStringLiteral("闻澜答案，再记住它");
     case ear::SessionPhase::replaying: return QStringLiteral("正在重听参照与答案");
     case ear::SessionPhase::practiceReplay: return QStringLiteral("再听一次，慢慢辨认");
@@ -295,25 +296,15 @@ void AppModel::goHome() {
 
 // ---- The running round ----
 
-void AppModel::play(Training::PlaybackPurpose purpose) {
-    play(Training::original(purpose));
-}
+void AppModel::play(Training::PlaybackPurpose purpose) { play(Training::original(purpose)); }
 
-void AppModel::play(ear::PlaybackPurpose purpose) {
-    driver_->play(purpose);
-}
+void AppModel::play(ear::PlaybackPurpose purpose) { driver_->play(purpose); }
 
-void AppModel::playCurrent() {
-    driver_->playCurrent();
-}
+void AppModel::playCurrent() { driver_->playCurrent(); }
 
-void AppModel::answer(const QString& optionID) {
-    driver_->answer(utf8(optionID));
-}
+void AppModel::answer(const QString& optionID) { driver_->answer(utf8(optionID)); }
 
-void AppModel::nextQuestion() {
-    driver_->nextQuestion();
-}
+void AppModel::nextQuestion() { driver_->nextQuestion(); }
 
 void AppModel::pauseForInterruption() {
     if (screen_ != Screen::session) return;

@@ -54,16 +54,18 @@ class AppModel : public QObject {
 public:
     enum class Screen { home, frequencyModes, configuration, session };
     static_assert(static_cast<int>(Screen::home) == static_cast<int>(Training::AppScreen::Home));
-    static_assert(static_cast<int>(Screen::frequencyModes) == static_cast<int>(Training::AppScreen::FrequencyModes));
-    static_assert(static_cast<int>(Screen::configuration) == static_cast<int>(Training::AppScreen::Configuration));
+    static_assert(static_cast<int>(Screen::frequencyModes) ==
+                  static_cast<int>(Training::AppScreen::FrequencyModes));
+    static_assert(static_cast<int>(Screen::configuration) ==
+                  static_cast<int>(Training::AppScreen::Configuration));
     static_assert(static_cast<int>(Screen::session) == static_cast<int>(Training::AppScreen::Session));
 
     // By default the application's own: the sound server's output, the shipped question bank,
     // the synthesiser and the steady clock from now on.
-    explicit AppModel(std::unique_ptr<AudioBackend> backend = makePulseAudioBackend(),
-                      std::function<ear::Catalog()> loader = [] { return ear::Catalog::load(); },
-                      Renderer renderer = synthesisRenderer(), Clock clock = monotonicClock(),
-                      QObject* parent = nullptr);
+    explicit AppModel(
+        std::unique_ptr<AudioBackend> backend = makePulseAudioBackend(),
+        std::function<ear::Catalog()> loader = [] { return ear::Catalog::load(); },
+        Renderer renderer = synthesisRenderer(), Clock clock = monotonicClock(), QObject* parent = nullptr);
     ~AppModel() override;
 
     // Properties.

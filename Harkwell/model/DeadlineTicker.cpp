@@ -19,11 +19,12 @@ void DeadlineTicker::start(QObject* context, CancellationToken task, std::functi
 void DeadlineTicker::sleepThenTick(QPointer<QObject> context, CancellationToken task,
                                    std::function<bool()> check) {
     if (task.isCancelled() || !context) return;
-    QTimer::singleShot(tickerPeriod, Qt::PreciseTimer, context.data(), [context, task, check = std::move(check)] {
-        if (task.isCancelled() || !context) return;
-        if (!check()) return;
-        sleepThenTick(context, task, check);
-    });
+    QTimer::singleShot(tickerPeriod, Qt::PreciseTimer, context.data(),
+                       [context, task, check = std::move(check)] {
+                           if (task.isCancelled() || !context) return;
+                           if (!check()) return;
+                           sleepThenTick(context, task, check);
+                       });
 }
 
 }  // namespace harkwell

@@ -32,7 +32,8 @@ void FlowState::announceChanges(const ear::TrainingState& before) {
     if (state_ == before) return;
     if (state_.phase() != before.phase()) emit phaseChanged();
     if (state_.mode() != before.mode()) emit modeChanged();
-    if (state_.index() != before.index() || !(state_.questions() == before.questions())) emit questionChanged();
+    if (state_.index() != before.index() || !(state_.questions() == before.questions()))
+        emit questionChanged();
     if (!(state_.result() == before.result())) emit resultChanged();
     if (state_.errorMessage() != before.errorMessage()) emit errorMessageChanged();
     if (state_.isPlaying() != before.isPlaying()) emit isPlayingChanged();
@@ -47,7 +48,8 @@ void FlowState::announceChanges(const ear::TrainingState& before) {
 QVariantMap FlowState::questionMap(const ear::Question& question) {
     QVariantList options;
     for (const auto& option : question.options) {
-        options.append(QVariantMap{{QStringLiteral("id"), qs(option.id)}, {QStringLiteral("label"), qs(option.label)}});
+        options.append(
+            QVariantMap{{QStringLiteral("id"), qs(option.id)}, {QStringLiteral("label"), qs(option.label)}});
     }
     return QVariantMap{
         {QStringLiteral("id"), qs(question.id)},

@@ -12,9 +12,7 @@ QString storedLanguage() {
     return stored.isValid() ? stored.toString() : QStringLiteral("zh");
 }
 
-bool englishSelected() {
-    return storedLanguage() == QLatin1String("en");
-}
+bool englishSelected() { return storedLanguage() == QLatin1String("en"); }
 
 QString localized(const QString& text) {
     // The table is only built once somebody actually reads English.
@@ -35,9 +33,7 @@ Localization* Localization::create(QQmlEngine*, QJSEngine*) {
     return shared;
 }
 
-QString Localization::language() const {
-    return storedLanguage();
-}
+QString Localization::language() const { return storedLanguage(); }
 
 void Localization::setLanguage(const QString& language) {
     if (language == storedLanguage()) return;
@@ -45,16 +41,10 @@ void Localization::setLanguage(const QString& language) {
     emit languageChanged();
 }
 
-bool Localization::english() const {
-    return englishSelected();
-}
+bool Localization::english() const { return englishSelected(); }
 
-QString Localization::localized(const QString& text) const {
-    return harkwell::localized(text);
-}
+QString Localization::localized(const QString& text) const { return harkwell::localized(text); }
 
-QString Localization::inEnglish(const QString& text) const {
-    return translateToEnglish(text);
-}
+QString Localization::inEnglish(const QString& text) const { return translateToEnglish(text); }
 
 }  // namespace harkwell

@@ -10,7 +10,8 @@ PlaybackSequence::PlaybackSequence(Parts parts, ear::Question question, std::uin
                                    CancellationToken task)
     : parts_(std::move(parts)), question_(std::move(question)), ticket_(ticket), task_(std::move(task)) {}
 
-void PlaybackSequence::start(Parts parts, ear::Question question, std::uint64_t ticket, CancellationToken task) {
+void PlaybackSequence::start(Parts parts, ear::Question question, std::uint64_t ticket,
+                             CancellationToken task) {
     std::shared_ptr<PlaybackSequence> sequence(
         new PlaybackSequence(std::move(parts), std::move(question), ticket, std::move(task)));
     sequence->begin();
@@ -28,12 +29,14 @@ void PlaybackSequence::begin() {
 }
 
 void PlaybackSequence::renderPart() {
-    renderInBackground(parts_.renderer, question_, referencePart_,
-                       [self = shared_from_this()](RenderOutcome outcome) { self->rendered(std::move(outcome)); });
+    renderInBackground(
+        parts_.renderer, question_, referencePart_,
+        [self = shared_from_this()](RenderOutcome outcome) { self->rendered(std::move(outcome)); });
 }
 
 bool PlaybackSequence::current() const {
-    return parts_.flow && parts_.audio && !task_.isCancelled() && parts_.flow->state().generation() == ticket_;
+    return parts_.flow && parts_.audio && !task_.isCancelled() &&
+           parts_.flow->state().generation() == ticket_;
 }
 
 void PlaybackSequence::rendered(RenderOutcome outcome) {

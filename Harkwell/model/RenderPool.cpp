@@ -108,9 +108,7 @@ void renderInBackground(Renderer renderer, ear::Question question, bool referenc
     mailbox().start({std::move(renderer), std::move(question), reference, std::move(done)});
 }
 
-int rendersInFlight() {
-    return mailbox().inFlight;
-}
+int rendersInFlight() { return mailbox().inFlight; }
 
 void loadPianoSamplesInBackground() {
     // Nothing crosses threads but the bank itself, whose first use is already guarded.

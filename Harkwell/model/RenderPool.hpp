@@ -10,7 +10,8 @@
 namespace harkwell {
 
 // Makes the samples of one part of a question; may throw (any exception is a failed render).
-using Renderer = std::function<ear::SampleBuffer(const ear::Question& question, bool reference, int sampleRate)>;
+using Renderer =
+    std::function<ear::SampleBuffer(const ear::Question& question, bool reference, int sampleRate)>;
 
 // The samples, or nothing when the renderer failed.
 using RenderOutcome = std::optional<ear::SampleBuffer>;

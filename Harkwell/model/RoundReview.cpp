@@ -9,9 +9,7 @@
 namespace harkwell {
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // The label of the option with this id, or the id itself when no option has it.
 std::string labelOf(const ear::Question& question, const std::string& optionID) {
@@ -34,15 +32,20 @@ const ear::TrainingState* RoundReview::round() const {
 // thread and acts only while its ticket is the review's latest and its task is not cancelled.
 class RoundReview::Replay : public std::enable_shared_from_this<Replay> {
 public:
-    static void start(RoundReview* review, ear::Question question, std::uint64_t ticket, CancellationToken task) {
+    static void start(RoundReview* review, ear::Question question, std::uint64_t ticket,
+                      CancellationToken task) {
         std::shared_ptr<Replay> replay(new Replay(review, std::move(question), ticket, std::move(task)));
         replay->begin();
     }
 
 private:
     Replay(RoundReview* review, ear::Question question, std::uint64_t ticket, CancellationToken task)
-        : review_(review), audio_(review->audio_), renderer_(review->renderer_), question_(std::move(question)),
-          ticket_(ticket), task_(std::move(task)) {}
+        : review_(review),
+          audio_(review->audio_),
+          renderer_(review->renderer_),
+          question_(std::move(question)),
+          ticket_(ticket),
+          task_(std::move(task)) {}
 
     bool current() const { return review_ && audio_ && !task_.isCancelled() && review_->current(ticket_); }
 
@@ -56,8 +59,9 @@ private:
     }
 
     void renderPart() {
-        renderInBackground(renderer_, question_, referencePart_,
-                           [self = shared_from_this()](RenderOutcome outcome) { self->rendered(std::move(outcome)); });
+        renderInBackground(
+            renderer_, question_, referencePart_,
+            [self = shared_from_this()](RenderOutcome outcome) { self->rendered(std::move(outcome)); });
     }
 
     void rendered(RenderOutcome outcome) {
@@ -102,7 +106,10 @@ private:
 
 RoundReview::RoundReview(FlowState* flow, NativeAudio* audio, Renderer renderer, TargetStarted targetStarted,
                          QObject* parent)
-    : QObject(parent), flow_(flow), audio_(audio), renderer_(std::move(renderer)),
+    : QObject(parent),
+      flow_(flow),
+      audio_(audio),
+      renderer_(std::move(renderer)),
       targetStarted_(std::move(targetStarted)) {
     // Answers arrive with results; starting and leaving a round change the questions or phase.
     connect(flow, &FlowState::phaseChanged, this, &RoundReview::changed);
@@ -110,9 +117,7 @@ RoundReview::RoundReview(FlowState* flow, NativeAudio* audio, Renderer renderer,
     connect(flow, &FlowState::resultChanged, this, &RoundReview::changed);
 }
 
-RoundReview::~RoundReview() {
-    cancelTask();
-}
+RoundReview::~RoundReview() { cancelTask(); }
 
 QVariantList RoundReview::rows() const {
     QVariantList list;
@@ -139,13 +144,9 @@ QVariantList RoundReview::rows() const {
     return list;
 }
 
-int RoundReview::questionCount() const {
-    return round() ? static_cast<int>(round()->questions().size()) : 0;
-}
+int RoundReview::questionCount() const { return round() ? static_cast<int>(round()->questions().size()) : 0; }
 
-int RoundReview::correctCount() const {
-    return round() ? static_cast<int>(round()->correctCount()) : 0;
-}
+int RoundReview::correctCount() const { return round() ? static_cast<int>(round()->correctCount()) : 0; }
 
 int RoundReview::missedCount() const {
     return round() ? static_cast<int>(round()->missedQuestions().size()) : 0;

@@ -25,7 +25,8 @@ Renderer synthesisRenderer() {
     };
 }
 
-SessionDriver::SessionDriver(std::unique_ptr<AudioBackend> backend, Renderer renderer, Clock clock, QObject* parent)
+SessionDriver::SessionDriver(std::unique_ptr<AudioBackend> backend, Renderer renderer, Clock clock,
+                             QObject* parent)
     : QObject(parent),
       flow_(new FlowState(this)),
       audio_(new NativeAudio(std::move(backend), this)),
@@ -50,9 +51,7 @@ void SessionDriver::setNow(double now) {
     emit nowChanged();
 }
 
-void SessionDriver::readClock() {
-    setNow(clock_());
-}
+void SessionDriver::readClock() { setNow(clock_()); }
 
 void SessionDriver::cancelPlaybackTask() {
     if (playbackTask_) playbackTask_->cancel();

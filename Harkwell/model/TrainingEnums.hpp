@@ -24,8 +24,17 @@ enum class ShownScreen { Home, FrequencyModes, Configuration, Session, EndOfRoun
 Q_ENUM_NS(ShownScreen)
 
 enum class SessionPhase {
-    Home, Ready, Preparing, Reference, Playing, Answering,
-    Revealed, Replaying, PracticeReplay, Failed, Ended
+    Home,
+    Ready,
+    Preparing,
+    Reference,
+    Playing,
+    Answering,
+    Revealed,
+    Replaying,
+    PracticeReplay,
+    Failed,
+    Ended
 };
 Q_ENUM_NS(SessionPhase)
 
@@ -64,6 +73,8 @@ HARKWELL_SAME_CASE(ShownScreen::Session, AppScreen::Session);
 inline SessionPhase mirror(ear::SessionPhase phase) { return static_cast<SessionPhase>(phase); }
 inline TrainingMode mirror(ear::TrainingMode mode) { return static_cast<TrainingMode>(mode); }
 inline ear::TrainingMode original(TrainingMode mode) { return static_cast<ear::TrainingMode>(mode); }
-inline ear::PlaybackPurpose original(PlaybackPurpose purpose) { return static_cast<ear::PlaybackPurpose>(purpose); }
+inline ear::PlaybackPurpose original(PlaybackPurpose purpose) {
+    return static_cast<ear::PlaybackPurpose>(purpose);
+}
 
 }  // namespace harkwell::Training

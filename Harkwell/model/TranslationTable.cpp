@@ -50,14 +50,17 @@ std::vector<TranslationPair> makePairs() {
          u"Listen to the reference, then the target. Compare them again after the answer is revealed."_s},
         {u"EQ 频段识别"_s, u"EQ Band Recognition"_s},
         {u"频率识别"_s, u"Frequency Recognition"_s},
-        {u"同一段乐器素材，听出哪个频段被改变。"_s, u"Identify the band changed in the same instrument excerpt."_s},
-        {u"从 100 Hz 到 12 kHz，建立频段的听觉记忆。"_s, u"Learn to recognize frequencies from 100 Hz to 12 kHz."_s},
+        {u"同一段乐器素材，听出哪个频段被改变。"_s,
+         u"Identify the band changed in the same instrument excerpt."_s},
+        {u"从 100 Hz 到 12 kHz，建立频段的听觉记忆。"_s,
+         u"Learn to recognize frequencies from 100 Hz to 12 kHz."_s},
         {u"开始聆听"_s, u"Start Listening"_s},
         {u"训练内容"_s, u"Exercise Content"_s},
         {u"练习方式"_s, u"Practice Mode"_s},
         {u"普通答题模式"_s, u"Timed Quiz"_s},
         {u"训练模式 · 不限时重听"_s, u"Practice · Unlimited Replay"_s},
-        {u"可反复重听。作答后手动进入下一题。"_s, u"Replay as often as you like. Advance manually after answering."_s},
+        {u"可反复重听。作答后手动进入下一题。"_s,
+         u"Replay as often as you like. Advance manually after answering."_s},
         {u"题目播完后有 10 秒作答，揭晓后有 8 秒重听。随后自动播放下一题。"_s,
          u"Answer within 10 seconds. After the reveal, you have 8 seconds to replay before the next question starts."_s},
         {u"让耳朵休息一下。"_s, u"Round Complete"_s},
@@ -74,7 +77,8 @@ std::vector<TranslationPair> makePairs() {
         {u"↻ 再听一次题目"_s, u"↻ Replay Question"_s},
         {u"结束练习"_s, u"Finish Round"_s},
         {u"下一题 →"_s, u"Next Question →"_s},
-        {u"可不限次数重听；作答后，手动点击下一题。"_s, u"Replay freely and advance manually after answering."_s},
+        {u"可不限次数重听；作答后，手动点击下一题。"_s,
+         u"Replay freely and advance manually after answering."_s},
         {u"揭晓后留八秒再自动继续；重听时会等声音播放完。"_s,
          u"The next question starts after 8 seconds or when your replay finishes."_s},
         {u"正在准备声音"_s, u"Preparing Audio"_s},
@@ -97,7 +101,8 @@ std::vector<TranslationPair> makePairs() {
         {u"完成"_s, u"Done"_s},
         {u"界面语言"_s, u"Language"_s},
         {u"版本"_s, u"Version"_s},
-        {u"离线题库读取失败，请重新安装此版本。"_s, u"Could not load the question bank. Please reinstall Harkwell."_s},
+        {u"离线题库读取失败，请重新安装此版本。"_s,
+         u"Could not load the question bank. Please reinstall Harkwell."_s},
         {u"随机混合"_s, u"Mixed"_s},
         {u"全部大调"_s, u"All Major Keys"_s},
         {u"全部自然小调"_s, u"All Natural Minor Keys"_s},
@@ -117,7 +122,8 @@ std::vector<TranslationPair> makePairs() {
         {u"先听主音，再听整个和弦进行"_s, u"Listen to the tonic, then the progression"_s},
         {u"先听原始乐器纹理，再听 EQ 处理；判断改变的频段"_s,
          u"Listen to the original and EQ versions, then identify the changed band"_s},
-        {u"先听 1 kHz 基准，再判断目标音的频率"_s, u"Listen to the 1 kHz reference, then identify the target"_s},
+        {u"先听 1 kHz 基准，再判断目标音的频率"_s,
+         u"Listen to the 1 kHz reference, then identify the target"_s},
         {u"根音 "_s, u"Root "_s},
         {u"最低音 "_s, u"Bass "_s},
         {u"主音 "_s, u"Tonic "_s},
@@ -165,9 +171,7 @@ const QRegularExpression& degreePattern() {
 
 }  // namespace
 
-std::span<const TranslationPair> translationTable() {
-    return table().pairs;
-}
+std::span<const TranslationPair> translationTable() { return table().pairs; }
 
 std::span<const TranslationPair> fragmentPairs() {
     const auto all = translationTable();

@@ -46,10 +46,8 @@ bool reporting() { return sink() || QAccessible::isActive(); }
 
 void send(QQuickItem* item, QAccessible::Event type) {
     QAccessibleEvent event(item, type);
-    if (sink())
-        sink()(event);
-    else
-        QAccessible::updateAccessibility(&event);
+    if (sink()) sink()(event);
+    else QAccessible::updateAccessibility(&event);
 }
 
 // A progress bar as readers expect it, with its value and range. Qt 6.4 offers the value
@@ -85,7 +83,8 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state;
         state.readOnly = true;
-        if (!item()->window() || !item()->isVisible() || qFuzzyIsNull(item()->opacity())) state.invisible = true;
+        if (!item()->window() || !item()->isVisible() || qFuzzyIsNull(item()->opacity()))
+            state.invisible = true;
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -175,7 +174,8 @@ void ScreenReader::flush() {
     // One report for the outermost item that changed: its new elements come with it.
     for (QQuickItem* item : items) {
         bool inside = false;
-        for (QQuickItem* ancestor = item->parentItem(); ancestor && !inside; ancestor = ancestor->parentItem())
+        for (QQuickItem* ancestor = item->parentItem(); ancestor && !inside;
+             ancestor = ancestor->parentItem())
             inside = items.contains(ancestor);
         if (!inside) report(item);
     }

@@ -144,7 +144,8 @@ int main(int argc, char* argv[]) {
     harkwell::warmUpAfterFirstFrame(engine);
 
     bool shown = false;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&shown] { shown = true; }, Qt::QueuedConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &app, [&shown] { shown = true; }, Qt::QueuedConnection);
     if (!waitFor([&] { return shown; }, 10000)) return fail("no frame was shown");
 
     idle(thinkMs);
@@ -163,7 +164,8 @@ int main(int argc, char* argv[]) {
     if (!first) return fail("nothing was heard within 10 s of the first click");
 
     // The same again in the same process, for comparison: a later round's first sound.
-    auto* model = findItem(window->contentItem(), QStringLiteral("root-view"))->property("model").value<QObject*>();
+    auto* model =
+        findItem(window->contentItem(), QStringLiteral("root-view"))->property("model").value<QObject*>();
     QMetaObject::invokeMethod(model, "goHome");
     idle(thinkMs);
     QMetaObject::invokeMethod(model, "openCategory", Q_ARG(QString, QStringLiteral("triad")));

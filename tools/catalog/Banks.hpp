@@ -22,8 +22,7 @@ inline constexpr const char* rootThenChordHint = "先听根音，再听完整和
 
 // A chord question heard after its root alone, rooted in the octave from lowestRootMidi;
 // label and answerDisplay are left to the bank.
-Question rootThenChord(const std::string& category, const SpelledNote& root,
-                       const ChordQuality& quality, const std::vector<ChordQuality>& choices,
-                       int lowestRootMidi);
+Question rootThenChord(const std::string& category, const SpelledNote& root, const ChordQuality& quality,
+                       const std::vector<ChordQuality>& choices, int lowestRootMidi);
 
 }  // namespace catalog

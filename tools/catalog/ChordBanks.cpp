@@ -11,9 +11,8 @@ constexpr int lowestRoot = 55;
 
 }  // namespace
 
-Question rootThenChord(const std::string& category, const SpelledNote& root,
-                       const ChordQuality& quality, const std::vector<ChordQuality>& choices,
-                       int lowestRootMidi) {
+Question rootThenChord(const std::string& category, const SpelledNote& root, const ChordQuality& quality,
+                       const std::vector<ChordQuality>& choices, int lowestRootMidi) {
     const int rootMidi = midiInOctaveFrom(root.pitchClass(), lowestRootMidi);
     Question question;
     question.id = category + "-" + root.slug() + "-" + quality.id;
@@ -46,17 +45,18 @@ Bank triadBank() {
     for (const SpelledNote& root : chromaticRoots()) {
         for (const ChordQuality& quality : triadQualities()) {
             Question question = rootThenChord("triad", root, quality, triadQualities(), lowestRoot);
-            question.label = "根音 " + root.name() + " · " + quality.name + " · " +
-                             quality.symbolOn(root);
+            question.label = "根音 " + root.name() + " · " + quality.name + " · " + quality.symbolOn(root);
             question.answerDisplay = root.name() + " " + quality.name;
             bank.questions.push_back(std::move(question));
         }
     }
     bank.addMixedFilter();
-    bank.addFilter("major-minor", "大三和弦 / 小三和弦",
-                   [](const Question& q) { return typeIn(q, {"major", "minor"}); });
-    bank.addFilter("augmented-diminished", "增三和弦 / 减三和弦",
-                   [](const Question& q) { return typeIn(q, {"augmented", "diminished"}); });
+    bank.addFilter("major-minor", "大三和弦 / 小三和弦", [](const Question& q) {
+        return typeIn(q, {"major", "minor"});
+    });
+    bank.addFilter("augmented-diminished", "增三和弦 / 减三和弦", [](const Question& q) {
+        return typeIn(q, {"augmented", "diminished"});
+    });
     return bank;
 }
 
@@ -71,10 +71,12 @@ Bank seventhBank() {
         }
     }
     bank.addMixedFilter();
-    bank.addFilter("maj7-dom7-m7", "maj7 / 7 / m7",
-                   [](const Question& q) { return typeIn(q, {"maj7", "dom7", "m7"}); });
-    bank.addFilter("m7-m7b5-dim7", "m7 / m7♭5 / dim7",
-                   [](const Question& q) { return typeIn(q, {"m7", "m7b5", "dim7"}); });
+    bank.addFilter("maj7-dom7-m7", "maj7 / 7 / m7", [](const Question& q) {
+        return typeIn(q, {"maj7", "dom7", "m7"});
+    });
+    bank.addFilter("m7-m7b5-dim7", "m7 / m7♭5 / dim7", [](const Question& q) {
+        return typeIn(q, {"m7", "m7b5", "dim7"});
+    });
     return bank;
 }
 

@@ -15,9 +15,9 @@ struct ChordTone {
 };
 
 struct ChordQuality {
-    std::string id;      // option id and type: "major", "m7b5", "dominant9"
-    std::string name;    // what the answer button says: "大三和弦", "m7♭5", "属九和弦"
-    std::string symbol;  // appended to the root's name: "", "m", "maj7", "9"
+    std::string id;                // option id and type: "major", "m7b5", "dominant9"
+    std::string name;              // what the answer button says: "大三和弦", "m7♭5", "属九和弦"
+    std::string symbol;            // appended to the root's name: "", "m", "maj7", "9"
     std::vector<ChordTone> tones;  // from the root upwards, root first, as voiced
 
     std::vector<int> intervals() const;

@@ -27,16 +27,15 @@ constexpr std::array<InversionName, 4> inversionNames{{
 }};
 
 Question extensionQuestion(const SpelledNote& root, const ChordQuality& quality) {
-    Question question =
-        rootThenChord("extended", root, quality, extendedQualities(), lowestExtendedRoot);
+    Question question = rootThenChord("extended", root, quality, extendedQualities(), lowestExtendedRoot);
     question.label = "根音 " + root.name() + " · " + quality.name + " · " + quality.symbolOn(root);
     question.answerDisplay = quality.symbolOn(root) + " · " + quality.name;
     return question;
 }
 
 // Close position with the lowest `inversion` chord tones moved up an octave.
-Question inversionQuestion(const SpelledNote& root, const ChordQuality& quality,
-                           const std::string& chordName, int inversion) {
+Question inversionQuestion(const SpelledNote& root, const ChordQuality& quality, const std::string& chordName,
+                           int inversion) {
     const std::size_t toneCount = quality.tones.size();
     std::vector<int> voiced;  // semitones above the chord's root, ascending
     for (std::size_t i = 0; i < toneCount; ++i) {
@@ -105,10 +104,8 @@ Bank extendedBank() {
         }
     }
     bank.addMixedFilter();
-    bank.addFilter("extensions", "扩展和弦 · 随机",
-                   [](const Question& q) { return !q.task.has_value(); });
-    bank.addFilter("inversions", "转位 · 随机",
-                   [](const Question& q) { return q.task == "inversion"; });
+    bank.addFilter("extensions", "扩展和弦 · 随机", [](const Question& q) { return !q.task.has_value(); });
+    bank.addFilter("inversions", "转位 · 随机", [](const Question& q) { return q.task == "inversion"; });
     return bank;
 }
 

@@ -64,8 +64,8 @@ Question toneQuestion(std::size_t index, std::size_t variantIndex) {
     question.answer = optionId(hertz);
     // Six neighbouring bands; where the answer falls among them moves from variant to variant.
     const std::size_t position = (index + 2 * variantIndex) % frequencyOptionCount;
-    const std::size_t first = std::min(index - std::min(index, position),
-                                       thirdOctaveCentres.size() - frequencyOptionCount);
+    const std::size_t first =
+        std::min(index - std::min(index, position), thirdOctaveCentres.size() - frequencyOptionCount);
     for (std::size_t i = first; i < first + frequencyOptionCount; ++i) {
         question.options.push_back({optionId(thirdOctaveCentres[i]), hertzText(thirdOctaveCentres[i])});
     }
@@ -77,8 +77,8 @@ Question toneQuestion(std::size_t index, std::size_t variantIndex) {
 }
 
 Question bandQuestion(std::uint32_t seed, int hertz, int gain) {
-    const std::string change = std::string(gain > 0 ? "提升" : "削减") + " " +
-                               std::to_string(std::abs(gain)) + " dB";
+    const std::string change =
+        std::string(gain > 0 ? "提升" : "削减") + " " + std::to_string(std::abs(gain)) + " dB";
     Question question;
     question.id = "eq-s" + std::to_string(seed) + "-" + std::to_string(hertz) + "-" +
                   (gain > 0 ? "plus" : "minus") + std::to_string(std::abs(gain));

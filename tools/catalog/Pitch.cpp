@@ -57,9 +57,7 @@ SpelledNote SpelledNote::above(int letterSteps, int semitones) const {
     return result;
 }
 
-const std::array<int, 7>& Key::scale() const {
-    return mode == Mode::major ? majorScale : naturalMinorScale;
-}
+const std::array<int, 7>& Key::scale() const { return mode == Mode::major ? majorScale : naturalMinorScale; }
 
 SpelledNote Key::degreeName(int degree) const {
     return tonic.above(degree - 1, scale()[static_cast<std::size_t>(degree - 1)]);
@@ -69,23 +67,19 @@ int Key::degreePitchClass(int degree) const {
     return wrap12(tonic.pitchClass() + scale()[static_cast<std::size_t>(degree - 1)]);
 }
 
-std::string Key::displayName() const {
-    return tonic.name() + (mode == Mode::major ? " 大调" : " 自然小调");
-}
+std::string Key::displayName() const { return tonic.name() + (mode == Mode::major ? " 大调" : " 自然小调"); }
 
 std::string Key::modeName() const { return mode == Mode::major ? "major" : "naturalMinor"; }
 
-std::string Key::slug() const {
-    return tonic.slug() + (mode == Mode::major ? "-major" : "-minor");
-}
+std::string Key::slug() const { return tonic.slug() + (mode == Mode::major ? "-major" : "-minor"); }
 
 std::vector<Key> circleOfFifths(Mode mode) {
     // Six sharp keys, then six flat keys back round to the start. The six-accidental
     // keys are spelled F♯ major and E♭ minor, as most method books do.
-    static const std::array<const char*, 12> majorTonics{"C", "G", "D", "A", "E", "B",
+    static const std::array<const char*, 12> majorTonics{"C",  "G",  "D",  "A",  "E",  "B",
                                                          "F♯", "D♭", "A♭", "E♭", "B♭", "F"};
-    static const std::array<const char*, 12> minorTonics{"A", "E", "B", "F♯", "C♯", "G♯",
-                                                         "E♭", "B♭", "F", "C", "G", "D"};
+    static const std::array<const char*, 12> minorTonics{"A",  "E",  "B", "F♯", "C♯", "G♯",
+                                                         "E♭", "B♭", "F", "C",  "G",  "D"};
     std::vector<Key> keys;
     for (const char* tonic : mode == Mode::major ? majorTonics : minorTonics) {
         keys.push_back(Key{parse(tonic), mode});

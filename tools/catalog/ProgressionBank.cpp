@@ -116,8 +116,7 @@ Bank progressionBank() {
         }
     }
     bank.addMixedFilter();
-    bank.addFilter("all-major", "全部大调",
-                   [](const Question& q) { return q.scaleMode == "major"; });
+    bank.addFilter("all-major", "全部大调", [](const Question& q) { return q.scaleMode == "major"; });
     bank.addFilter("all-natural-minor", "全部自然小调",
                    [](const Question& q) { return q.scaleMode == "naturalMinor"; });
     return bank;

@@ -31,8 +31,7 @@ Question degreeQuestion(const Key& key, int degree) {
         question.options.push_back({"degree-" + std::to_string(option), degreeText(option)});
     }
     question.hint = key.displayName() + " · 主音 " + tonicName + " → 目标单音";
-    question.label = key.displayName() + " · " + degreeText(degree) + " · " +
-                     key.degreeName(degree).name();
+    question.label = key.displayName() + " · " + degreeText(degree) + " · " + key.degreeName(degree).name();
     question.referenceDisplay = "主音 " + tonicName;
     question.answerDisplay = degreeText(degree) + " · " + key.degreeName(degree).name();
     return question;
@@ -53,17 +52,15 @@ Bank singleBank() {
     }
 
     bank.addMixedFilter();
-    bank.addFilter("all-major", "全部大调",
-                   [](const Question& q) { return q.scaleMode == "major"; });
+    bank.addFilter("all-major", "全部大调", [](const Question& q) { return q.scaleMode == "major"; });
     bank.addFilter("all-natural-minor", "全部自然小调",
                    [](const Question& q) { return q.scaleMode == "naturalMinor"; });
     // One filter per key, majors then minors, each round the circle of fifths.
     for (const auto* keys : {&majors, &minors}) {
         for (const Key& key : *keys) {
             const std::string prefix = "single-" + key.slug() + "-";
-            bank.addFilter(key.slug(), key.displayName(), [&prefix](const Question& q) {
-                return q.id.starts_with(prefix);
-            });
+            bank.addFilter(key.slug(), key.displayName(),
+                           [&prefix](const Question& q) { return q.id.starts_with(prefix); });
         }
     }
     return bank;

@@ -9,4 +9,4 @@ namespace piano {
 // note-on at time zero, note-off after holdSeconds.
 std::vector<std::uint8_t> singleNoteMidi(int note, int velocity, double holdSeconds);
 
-} // namespace piano
+}  // namespace piano

@@ -13,28 +13,25 @@ constexpr double searchCents = 100.0;
 class WindowedStretch {
 public:
     WindowedStretch(const std::vector<double>& samples, std::size_t begin, std::size_t length)
-        : values_(length)
-    {
+        : values_(length) {
         const double step = 2.0 * std::numbers::pi / static_cast<double>(length - 1);
         for (std::size_t n = 0; n < length; ++n) {
             const double a = step * static_cast<double>(n);
-            const double w = 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a)
-                - 0.01168 * std::cos(3 * a);
+            const double w =
+                0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
             values_[n] = w * samples[begin + n];
         }
     }
 
     // |DFT| at an arbitrary frequency; the phasor is renewed every block to keep
     // the recurrence's rounding error negligible.
-    double magnitudeAt(double cyclesPerSample) const
-    {
+    double magnitudeAt(double cyclesPerSample) const {
         const double omega = -2.0 * std::numbers::pi * cyclesPerSample;
         const std::complex<double> rotation = std::polar(1.0, omega);
         std::complex<double> sum{0.0, 0.0};
         std::complex<double> phasor{1.0, 0.0};
         for (std::size_t n = 0; n < values_.size(); ++n) {
-            if (n % 1024 == 0)
-                phasor = std::polar(1.0, omega * static_cast<double>(n));
+            if (n % 1024 == 0) phasor = std::polar(1.0, omega * static_cast<double>(n));
             sum += values_[n] * phasor;
             phasor *= rotation;
         }
@@ -45,16 +42,12 @@ private:
     std::vector<double> values_;
 };
 
-} // namespace
+}  // namespace
 
-double centsBetween(double hz, double referenceHz)
-{
-    return 1200.0 * std::log2(hz / referenceHz);
-}
+double centsBetween(double hz, double referenceHz) { return 1200.0 * std::log2(hz / referenceHz); }
 
 double measureFundamental(const std::vector<double>& samples, std::size_t begin, std::size_t length,
-                          double nominalHz, double sampleRate)
-{
+                          double nominalHz, double sampleRate) {
     if (length < 16 || begin > samples.size() || samples.size() - begin < length)
         throw std::runtime_error("measurement stretch does not fit the recording");
 
@@ -101,4 +94,4 @@ double measureFundamental(const std::vector<double>& samples, std::size_t begin,
     return nominalHz * std::exp2(0.5 * (low + high) / 1200.0);
 }
 
-} // namespace piano
+}  // namespace piano

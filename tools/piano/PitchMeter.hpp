@@ -14,4 +14,4 @@ double measureFundamental(const std::vector<double>& samples, std::size_t begin,
 
 double centsBetween(double hz, double referenceHz);
 
-} // namespace piano
+}  // namespace piano

@@ -15,4 +15,4 @@ void writePcm16(const std::string& path, const std::vector<std::int16_t>& sample
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-} // namespace piano
+}  // namespace piano

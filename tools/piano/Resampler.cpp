@@ -15,9 +15,7 @@ constexpr double passband = 0.94;   // cutoff as a fraction of the (lower) Nyqui
 
 class SincKernel {
 public:
-    explicit SincKernel(double cutoff)
-        : table_(2 * halfWidth * tableDensity + 2)
-    {
+    explicit SincKernel(double cutoff) : table_(2 * halfWidth * tableDensity + 2) {
         const double norm = std::cyl_bessel_i(0.0, kaiserBeta);
         for (std::size_t q = 0; q < table_.size(); ++q) {
             const double u = static_cast<double>(q) / tableDensity - halfWidth;
@@ -30,8 +28,7 @@ public:
     }
 
     // Kernel value at offset u (input samples), |u| <= halfWidth.
-    double operator()(double u) const
-    {
+    double operator()(double u) const {
         const double position = (u + halfWidth) * tableDensity;
         const auto q = static_cast<std::size_t>(position);
         const double fraction = position - static_cast<double>(q);
@@ -42,10 +39,9 @@ private:
     std::vector<double> table_;
 };
 
-} // namespace
+}  // namespace
 
-std::vector<double> resample(const std::vector<double>& input, double step)
-{
+std::vector<double> resample(const std::vector<double>& input, double step) {
     if (input.empty() || !(step > 0.5 && step < 2.0))
         throw std::invalid_argument("resampling step out of range");
 
@@ -67,4 +63,4 @@ std::vector<double> resample(const std::vector<double>& input, double step)
     return output;
 }
 
-} // namespace piano
+}  // namespace piano

@@ -9,4 +9,4 @@ namespace piano {
 // pitch; the cutoff follows the step so that nothing folds back.
 std::vector<double> resample(const std::vector<double>& input, double step);
 
-} // namespace piano
+}  // namespace piano

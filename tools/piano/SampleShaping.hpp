@@ -23,4 +23,4 @@ std::vector<double> cutAndFade(const std::vector<double>& samples, std::size_t b
 // without dither. Throws if any sample would not fit.
 std::vector<std::int16_t> quantise(const std::vector<double>& samples, double gain);
 
-} // namespace piano
+}  // namespace piano

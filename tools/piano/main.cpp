@@ -40,10 +40,10 @@ constexpr double keyHeldBeyondCut = 0.5;
 // the loudest recording a few dB below full scale.
 constexpr double commonGain = 22.0;
 
-constexpr double onsetThreshold = 1e-3;  // -60 dB of the note's peak
-constexpr std::size_t onsetLookBack = 88; // 2 ms
+constexpr double onsetThreshold = 1e-3;    // -60 dB of the note's peak
+constexpr std::size_t onsetLookBack = 88;  // 2 ms
 constexpr std::size_t fadeInSamples = 32;
-constexpr std::size_t fadeOutSamples = 4'410; // 100 ms
+constexpr std::size_t fadeOutSamples = 4'410;  // 100 ms
 
 // The stretch whose first partial is measured: past the hammer's transient, long
 // enough to resolve a low B's fundamental finely.
@@ -56,25 +56,23 @@ std::size_t samples(double seconds) { return static_cast<std::size_t>(std::lroun
 double noteSeconds(int note) { return note == sampleNotes.back() ? topNoteSeconds : otherNoteSeconds; }
 double nominalHz(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 
-int parseSampleNote(std::string_view text)
-{
+int parseSampleNote(std::string_view text) {
     const int note = std::stoi(std::string(text));
     if (std::find(sampleNotes.begin(), sampleNotes.end(), note) == sampleNotes.end())
         throw std::invalid_argument("not a sample note: " + std::string(text));
     return note;
 }
 
-double measureCents(const std::vector<double>& recording, std::size_t onset, int note)
-{
+double measureCents(const std::vector<double>& recording, std::size_t onset, int note) {
     const double hz = piano::measureFundamental(recording, onset + samples(measureFromSeconds),
                                                 samples(measureSeconds), nominalHz(note), sampleRate);
     return piano::centsBetween(hz, nominalHz(note));
 }
 
-void shape(int note, const std::string& renderPath, const std::string& outputPath)
-{
+void shape(int note, const std::string& renderPath, const std::string& outputPath) {
     const std::vector<double> rendered = piano::readStereoFloatAsMono(renderPath);
-    const double centsBefore = measureCents(rendered, piano::findOnset(rendered, onsetThreshold, onsetLookBack), note);
+    const double centsBefore =
+        measureCents(rendered, piano::findOnset(rendered, onsetThreshold, onsetLookBack), note);
 
     // Reading the recording at a step of 2^(-error/1200) moves the partial onto the note.
     const std::vector<double> tuned = piano::resample(rendered, std::exp2(-centsBefore / 1200.0));
@@ -89,32 +87,32 @@ void shape(int note, const std::string& renderPath, const std::string& outputPat
     const double centsAfter = measureCents(shipped, 0, note);
     const double peak = piano::peakMagnitude(shipped);
 
-    std::printf("piano-%d  tuning %+7.2f -> %+6.2f cents  %6.3f s (%zu samples)  peak %6.2f dBFS  onset at %.2f ms\n",
-                note, centsBefore, centsAfter, seconds(pcm.size()), pcm.size(), 20.0 * std::log10(peak),
-                1000.0 * seconds(onset));
+    std::printf(
+        "piano-%d  tuning %+7.2f -> %+6.2f cents  %6.3f s (%zu samples)  peak %6.2f dBFS  onset at %.2f ms\n",
+        note, centsBefore, centsAfter, seconds(pcm.size()), pcm.size(), 20.0 * std::log10(peak),
+        1000.0 * seconds(onset));
 }
 
-int usage()
-{
-    std::fputs("usage: make_piano_samples notes\n"
-               "       make_piano_samples midi NOTE OUT.mid\n"
-               "       make_piano_samples shape NOTE RENDER.f32 OUT.pcm\n",
-               stderr);
+int usage() {
+    std::fputs(
+        "usage: make_piano_samples notes\n"
+        "       make_piano_samples midi NOTE OUT.mid\n"
+        "       make_piano_samples shape NOTE RENDER.f32 OUT.pcm\n",
+        stderr);
     return 2;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     try {
         const std::string_view command = argc > 1 ? argv[1] : "";
         if (command == "notes" && argc == 2) {
-            for (const int note : sampleNotes)
-                std::printf("%d\n", note);
+            for (const int note : sampleNotes) std::printf("%d\n", note);
         } else if (command == "midi" && argc == 4) {
             const int note = parseSampleNote(argv[2]);
-            piano::writeBytes(argv[3], piano::singleNoteMidi(note, velocity, noteSeconds(note) + keyHeldBeyondCut));
+            piano::writeBytes(argv[3],
+                              piano::singleNoteMidi(note, velocity, noteSeconds(note) + keyHeldBeyondCut));
         } else if (command == "shape" && argc == 5) {
             shape(parseSampleNote(argv[2]), argv[3], argv[4]);
         } else {

@@ -18,8 +18,8 @@ enum class TrainingCategory { single, triad, seventh, extended, progression, fre
 
 // Declaration order; allQuestions() concatenates banks in this order.
 inline constexpr std::array<TrainingCategory, 7> allCategories{
-    TrainingCategory::single,      TrainingCategory::triad,     TrainingCategory::seventh,
-    TrainingCategory::extended,    TrainingCategory::progression, TrainingCategory::frequency,
+    TrainingCategory::single,   TrainingCategory::triad,       TrainingCategory::seventh,
+    TrainingCategory::extended, TrainingCategory::progression, TrainingCategory::frequency,
     TrainingCategory::eq};
 
 std::string_view rawValue(TrainingCategory category);

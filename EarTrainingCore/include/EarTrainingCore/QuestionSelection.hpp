@@ -80,8 +80,7 @@ void shuffle(std::vector<T>& items, RandomSource& source) {
 std::size_t distinctCount(const std::vector<Question>& pool);
 
 std::vector<Question> makeRound(const std::vector<Question>& pool, std::int64_t count,
-                                const std::optional<AudibleIdentity>& avoiding,
-                                RandomSource& generator);
+                                const std::optional<AudibleIdentity>& avoiding, RandomSource& generator);
 
 // The round that practises the questions missed in the last one. Unlike makeRound it
 // keeps every item of `missed`: interchangeable questions (equal musical identities)

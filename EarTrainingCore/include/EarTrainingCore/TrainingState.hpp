@@ -17,8 +17,17 @@ std::string_view rawValue(TrainingMode mode);
 std::optional<TrainingMode> trainingModeFromRawValue(std::string_view raw);
 
 enum class SessionPhase {
-    home, ready, preparing, reference, playing, answering,
-    revealed, replaying, practiceReplay, failed, ended
+    home,
+    ready,
+    preparing,
+    reference,
+    playing,
+    answering,
+    revealed,
+    replaying,
+    practiceReplay,
+    failed,
+    ended
 };
 std::string_view rawValue(SessionPhase phase);
 

@@ -37,7 +37,8 @@ private slots:
         QTest::addColumn<int>("afterMs");
         // The piano recordings load in the first few hundred ms after the window shows.
         std::mt19937 random(56);
-        for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}}) {
+        for (const auto& [name, signal] :
+             {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}}) {
             for (int i = 0; i < 6; ++i) {
                 const int afterMs = i == 0 ? 0 : static_cast<int>(random() % 1500);
                 QTest::addRow("%s after %d ms", name, afterMs) << signal << afterMs;

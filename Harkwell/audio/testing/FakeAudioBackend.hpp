@@ -25,7 +25,7 @@ public:
         std::vector<float> samples;
         PlaybackReport onFinished;
         std::function<void()> onPlayedBack;  // onFinished without an error
-        bool dropped = false;  // flushed by stopPlayer() or replaced by a later schedule()
+        bool dropped = false;                // flushed by stopPlayer() or replaced by a later schedule()
     };
 
     FakeAudioBackend();

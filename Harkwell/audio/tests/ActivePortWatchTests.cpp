@@ -19,7 +19,9 @@ struct Step {
 };
 
 Step followSink(std::uint32_t sink) { return {Step::follow, sink, {}, false}; }
-Step report(std::uint32_t sink, std::string port, bool change) { return {Step::report, sink, std::move(port), change}; }
+Step report(std::uint32_t sink, std::string port, bool change) {
+    return {Step::report, sink, std::move(port), change};
+}
 
 TEST(ActivePortWatch, RecordedSequencesOfSinkInfoReports) {
     const struct {
@@ -36,15 +38,16 @@ TEST(ActivePortWatch, RecordedSequencesOfSinkInfoReports) {
         {"another sink switching its port is not ours",
          {followSink(1), report(1, "hdmi-output-0", false), report(2, "analog-output-speaker", false),
           report(2, "analog-output-headphones", false), report(1, "hdmi-output-0", false)}},
-        {"a sink without ports never changes",
-         {followSink(0), report(0, "", false), report(0, "", false)}},
+        {"a sink without ports never changes", {followSink(0), report(0, "", false), report(0, "", false)}},
         {"the first report after connecting only learns the port",
          {followSink(4), report(4, "analog-output-headphones", false)}},
         {"after a move the new sink's port is learnt, not compared with the old one's",
-         {followSink(1), report(1, "analog-output-speaker", false), followSink(2), report(1, "analog-output-headphones", false),
-          report(2, "hdmi-output-0", false), report(2, "hdmi-output-1", true)}},
+         {followSink(1), report(1, "analog-output-speaker", false), followSink(2),
+          report(1, "analog-output-headphones", false), report(2, "hdmi-output-0", false),
+          report(2, "hdmi-output-1", true)}},
         {"a report before any sink is followed",
-         {report(0, "analog-output-speaker", false), followSink(0), report(0, "analog-output-headphones", false)}},
+         {report(0, "analog-output-speaker", false), followSink(0),
+          report(0, "analog-output-headphones", false)}},
     };
     for (const auto& sequence : sequences) {
         SCOPED_TRACE(sequence.what);

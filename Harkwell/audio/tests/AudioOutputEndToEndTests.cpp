@@ -41,7 +41,8 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 ear::SampleBuffer sine(double seconds, double frequency = 440.0, float amplitude = 0.5f) {
     ear::SampleBuffer buffer(static_cast<std::size_t>(seconds * rate));
     for (std::size_t i = 0; i < buffer.size(); ++i) {
-        buffer[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
+        buffer[i] =
+            amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
     }
     return buffer;
 }
@@ -119,7 +120,8 @@ protected:
         recorder = std::make_unique<MonitorRecorder>(server->serverString(), PrivatePulseServer::sinkName);
         auto wake = play(ear::SampleBuffer(rate / 5, 0.0f));
         ASSERT_TRUE(settle(*wake)) << "waking the monitor never finished";
-        ASSERT_TRUE(runUntil([&] { return recorder->sampleCount() > 0; }, 5s)) << "the monitor records nothing";
+        ASSERT_TRUE(runUntil([&] { return recorder->sampleCount() > 0; }, 5s))
+            << "the monitor records nothing";
     }
 
     // The segment is in the recording, starting between `from` and `to`, whole and unchanged;
@@ -130,8 +132,8 @@ protected:
     // up to 1024 samples and 5 % of a segment in all. On PipeWire such gaps of up to 1024 samples,
     // 10 % of the segment in all, are put down to the server; every other sample must still
     // match, in order, and the timing checks stay as strict as on PulseAudio.
-    static std::size_t expectHeardIntact(const std::vector<float>& recording, std::size_t from, std::size_t to,
-                                         const ear::SampleBuffer& segment) {
+    static std::size_t expectHeardIntact(const std::vector<float>& recording, std::size_t from,
+                                         std::size_t to, const ear::SampleBuffer& segment) {
         const std::size_t longestGap = pipeWire() ? 1024 : 0;
         testing::GappedMatch match;
         for (std::size_t offset = from; offset <= to; ++offset) {
@@ -217,12 +219,23 @@ TEST(RecordingComparison, GapsOfMissedCyclesPassAndFaultsOfThePlayerDoNot) {
         {"untouched", [](std::vector<float>&) {}, true, 0},
         {"a cycle lost", silence(3000, 128, false), true, 128},
         {"a cycle late", silence(3000, 128, true), true, 128},
-        {"both, twice", [&](auto& r) { silence(1000, 256, true)(r); silence(6000, 128, false)(r); }, true, 384},
+        {"both, twice",
+         [&](auto& r) {
+             silence(1000, 256, true)(r);
+             silence(6000, 128, false)(r);
+         },
+         true, 384},
         {"a silence longer than a quantum", silence(3000, 2000, false), false, 0},
-        {"the end cut", [&](auto& r) { std::fill(r.begin() + static_cast<std::ptrdiff_t>(lead + 6000), r.end(), 0.0f); },
+        {"the end cut",
+         [&](auto& r) { std::fill(r.begin() + static_cast<std::ptrdiff_t>(lead + 6000), r.end(), 0.0f); },
          false, 0},
-        {"samples repeated", [](auto& r) { r.insert(r.begin() + 3000, r.begin() + 2963, r.begin() + 3000); }, false, 0},
-        {"samples inverted", [](auto& r) { for (std::size_t i = 3000; i < 3100; ++i) r[i] *= -1.0f; }, false, 0},
+        {"samples repeated", [](auto& r) { r.insert(r.begin() + 3000, r.begin() + 2963, r.begin() + 3000); },
+         false, 0},
+        {"samples inverted",
+         [](auto& r) {
+             for (std::size_t i = 3000; i < 3100; ++i) r[i] *= -1.0f;
+         },
+         false, 0},
     };
     for (const auto& c : cases) {
         const auto match = testing::matchAt(recorded(c.edit), lead, segment, 1024);
@@ -255,8 +268,8 @@ TEST_F(AudioOutputEndToEndTest, RenderedSegmentIsHeardIntactAndPlayReturnsWhenIt
     const auto [segmentFirst, segmentEnd] = testing::soundingRange(segment, silenceThreshold);
     ASSERT_GT(recordedEnd, recordedFirst) << "nothing was heard";
     const std::size_t expected = recordedFirst >= segmentFirst ? recordedFirst - segmentFirst : 0;
-    const auto gapSamples =
-        static_cast<long>(expectHeardIntact(recording, expected >= 64 ? expected - 64 : 0, expected + 64, segment));
+    const auto gapSamples = static_cast<long>(
+        expectHeardIntact(recording, expected >= 64 ? expected - 64 : 0, expected + 64, segment));
 
     const auto recordedLength = static_cast<long>(recordedEnd - recordedFirst);
     const auto segmentLength = static_cast<long>(segmentEnd - segmentFirst);
@@ -265,9 +278,10 @@ TEST_F(AudioOutputEndToEndTest, RenderedSegmentIsHeardIntactAndPlayReturnsWhenIt
 
     const auto duration = durationOf(segment.size());
     const auto heardEnd = recorder->arrivalOf(recordedBefore + recordedEnd - 1);
-    std::printf("[ timing   ] segment %.1f ms; play returned after %.1f ms; end of sound reached the recorder "
-                "%.1f ms before play returned\n",
-                ms(duration), ms(playback->elapsed()), ms(playback->settledAt - heardEnd));
+    std::printf(
+        "[ timing   ] segment %.1f ms; play returned after %.1f ms; end of sound reached the recorder "
+        "%.1f ms before play returned\n",
+        ms(duration), ms(playback->elapsed()), ms(playback->settledAt - heardEnd));
     EXPECT_GE(playback->elapsed(), duration);
     EXPECT_LE(playback->elapsed(), duration + 150ms);
 }
@@ -298,7 +312,8 @@ TEST_F(AudioOutputEndToEndTest, StopInTheMiddleSilencesAtOnceAndCancelsTheWaiter
     ASSERT_GT(end, first);
     EXPECT_LT(end - first, std::size_t(rate)) << "the tone went on after stop()";
     const auto lastSoundArrived = recorder->arrivalOf(recordedBefore + end - 1);
-    std::printf("[ timing   ] the last sound reached the recorder %.1f ms after stop()\n", ms(lastSoundArrived - stoppedAt));
+    std::printf("[ timing   ] the last sound reached the recorder %.1f ms after stop()\n",
+                ms(lastSoundArrived - stoppedAt));
     EXPECT_LE(lastSoundArrived - stoppedAt, 30ms);
 }
 
@@ -364,8 +379,8 @@ TEST_F(AudioOutputEndToEndTest, StartGivesUpOnAServerThatDoesNotAnswer) {
 
 TEST_F(AudioOutputEndToEndTest, AnotherDefaultSinkIsAConfigurationChangeThatReleasesThePlay) {
     std::string output;
-    ASSERT_EQ(server->pactl({"load-module", "module-null-sink", "sink_name=harkwell_other", "format=float32le",
-                             "channels=1", "rate=44100"},
+    ASSERT_EQ(server->pactl({"load-module", "module-null-sink", "sink_name=harkwell_other",
+                             "format=float32le", "channels=1", "rate=44100"},
                             &output),
               0)
         << output;
@@ -387,7 +402,8 @@ TEST_F(AudioOutputEndToEndTest, AnotherDefaultSinkIsAConfigurationChangeThatRele
 
 TEST_F(AudioOutputEndToEndTest, RemovalOfTheSinkInUseIsAConfigurationChange) {
     std::string output;
-    ASSERT_EQ(server->pactl({"load-module", "module-null-sink", "sink_name=harkwell_spare"}, &output), 0) << output;
+    ASSERT_EQ(server->pactl({"load-module", "module-null-sink", "sink_name=harkwell_spare"}, &output), 0)
+        << output;
     const std::string module = output.substr(0, output.find_first_of("\r\n"));
     auto playback = play(sine(2.0));
     // On PipeWire the session manager links a new stream and carries out a move when it gets

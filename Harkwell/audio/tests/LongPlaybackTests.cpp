@@ -84,11 +84,13 @@ TEST(LongPlayback, ThirtySecondsArePlayedWholeAndPlayReturnsWhenTheyHaveBeenHear
     ASSERT_GT(end, first) << "nothing was heard";
     EXPECT_LE(std::labs(static_cast<long>(end - first) - static_cast<long>(segment.size())), rate / 100)
         << "heard " << double(end - first) / rate << " s of " << double(segment.size()) / rate << " s";
-    const std::size_t offset = testing::bestOffset(recording, segment, first >= 64 ? first - 64 : 0, first + 64);
+    const std::size_t offset =
+        testing::bestOffset(recording, segment, first >= 64 ? first - 64 : 0, first + 64);
     EXPECT_GT(testing::correlationAt(recording, offset, segment), 0.999);
 
     const auto elapsed = settledAt - calledAt;
-    std::printf("[ timing   ] %.1f s buffer; play returned after %.1f ms\n", double(segment.size()) / rate, ms(elapsed));
+    std::printf("[ timing   ] %.1f s buffer; play returned after %.1f ms\n", double(segment.size()) / rate,
+                ms(elapsed));
     EXPECT_GE(elapsed, duration);
     EXPECT_LE(elapsed, duration + 250ms);
 

@@ -24,8 +24,13 @@ MonitorRecorder::MonitorRecorder(const std::string& serverString, const std::str
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
 
-    std::vector<std::string> args{"parec",         "--raw",        "--format=float32le", "--channels=1",
-                                  "--rate=44100",  "--latency-msec=5", "--device=" + sink + ".monitor",
+    std::vector<std::string> args{"parec",
+                                  "--raw",
+                                  "--format=float32le",
+                                  "--channels=1",
+                                  "--rate=44100",
+                                  "--latency-msec=5",
+                                  "--device=" + sink + ".monitor",
                                   "--server=" + serverString.substr(serverString.find(':') + 1)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -103,7 +108,8 @@ std::pair<std::size_t, std::size_t> soundingRange(const std::vector<float>& samp
     return first == samples.size() ? std::pair<std::size_t, std::size_t>{0, 0} : std::pair{first, last};
 }
 
-double correlationAt(const std::vector<float>& recording, std::size_t offset, const std::vector<float>& segment) {
+double correlationAt(const std::vector<float>& recording, std::size_t offset,
+                     const std::vector<float>& segment) {
     double cross = 0, energyA = 0, energyB = 0;
     for (std::size_t i = 0; i < segment.size(); ++i) {
         const double a = offset + i < recording.size() ? recording[offset + i] : 0.0;
@@ -115,14 +121,15 @@ double correlationAt(const std::vector<float>& recording, std::size_t offset, co
     return energyA > 0 && energyB > 0 ? cross / std::sqrt(energyA * energyB) : 0.0;
 }
 
-GappedMatch matchAt(const std::vector<float>& recording, std::size_t offset, const std::vector<float>& segment,
-                    std::size_t longestGap) {
+GappedMatch matchAt(const std::vector<float>& recording, std::size_t offset,
+                    const std::vector<float>& segment, std::size_t longestGap) {
     const auto recorded = [&](std::size_t i) { return i < recording.size() ? recording[i] : 0.0f; };
     // Correlation of the stretch after a gap under one reading of it.
     const auto stretch = [&](std::size_t r, std::size_t s) {
         const std::size_t length = std::min<std::size_t>(1024, s < segment.size() ? segment.size() - s : 0);
-        return correlationAt(recording, r, std::vector<float>(segment.begin() + static_cast<std::ptrdiff_t>(s),
-                                                              segment.begin() + static_cast<std::ptrdiff_t>(s + length)));
+        return correlationAt(recording, r,
+                             std::vector<float>(segment.begin() + static_cast<std::ptrdiff_t>(s),
+                                                segment.begin() + static_cast<std::ptrdiff_t>(s + length)));
     };
     GappedMatch match;
     double cross = 0, energyA = 0, energyB = 0;
@@ -158,8 +165,8 @@ GappedMatch matchAt(const std::vector<float>& recording, std::size_t offset, con
     return match;
 }
 
-std::size_t bestOffset(const std::vector<float>& recording, const std::vector<float>& segment, std::size_t from,
-                       std::size_t to) {
+std::size_t bestOffset(const std::vector<float>& recording, const std::vector<float>& segment,
+                       std::size_t from, std::size_t to) {
     std::size_t best = from;
     double bestValue = -2;
     for (std::size_t offset = from; offset <= to; ++offset) {

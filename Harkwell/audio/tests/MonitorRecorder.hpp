@@ -46,7 +46,8 @@ private:
 std::pair<std::size_t, std::size_t> soundingRange(const std::vector<float>& samples, float threshold);
 
 // Normalised cross-correlation of `segment` against `recording` at `offset`.
-double correlationAt(const std::vector<float>& recording, std::size_t offset, const std::vector<float>& segment);
+double correlationAt(const std::vector<float>& recording, std::size_t offset,
+                     const std::vector<float>& segment);
 
 // How well `segment` matches `recording` from `offset` on, allowing for gaps: runs of exact
 // silence in the recording, each at most `longestGap` samples long, where the segment sounds.
@@ -54,16 +55,16 @@ double correlationAt(const std::vector<float>& recording, std::size_t offset, co
 // cycle's samples (they are lost) or before them (they come one cycle late). Each gap is read
 // the way that makes the samples after it match best; the samples outside the gaps must match.
 struct GappedMatch {
-    double correlation = 0;       // normalised cross-correlation over the samples outside the gaps
+    double correlation = 0;  // normalised cross-correlation over the samples outside the gaps
     std::size_t gaps = 0;
     std::size_t gapSamples = 0;   // recorded samples inside the gaps
     std::size_t lateSamples = 0;  // of those, the ones that delayed the rest of the segment
 };
-GappedMatch matchAt(const std::vector<float>& recording, std::size_t offset, const std::vector<float>& segment,
-                    std::size_t longestGap);
+GappedMatch matchAt(const std::vector<float>& recording, std::size_t offset,
+                    const std::vector<float>& segment, std::size_t longestGap);
 
 // The offset within [from, to] where `segment` correlates best with `recording`.
-std::size_t bestOffset(const std::vector<float>& recording, const std::vector<float>& segment, std::size_t from,
-                       std::size_t to);
+std::size_t bestOffset(const std::vector<float>& recording, const std::vector<float>& segment,
+                       std::size_t from, std::size_t to);
 
 }  // namespace harkwell::testing

@@ -18,7 +18,8 @@ namespace {
 using testing::PrivatePulseServer;
 
 // Lines of `pactl list short <kind>` that hold `name` (all lines for an empty name).
-std::vector<std::string> listed(const PrivatePulseServer& server, const std::string& kind, const std::string& name = {}) {
+std::vector<std::string> listed(const PrivatePulseServer& server, const std::string& kind,
+                                const std::string& name = {}) {
     std::string output;
     std::vector<std::string> found;
     if (server.pactl({"list", "short", kind}, &output) != 0) return found;
@@ -41,15 +42,17 @@ TEST(OutputPreparationTest, PrepareConnectsWithoutAnOutputAndStartKeepsThatConne
     backend.prepare();
     // The server numbers its clients: the same line after start() is the same connection.
     std::vector<std::string> clients;
-    ASSERT_TRUE(testing::runUntil([&] { return (clients = listed(server, "clients", ourBinary)).size() == 1; },
-                                  std::chrono::milliseconds(5000)))
+    ASSERT_TRUE(
+        testing::runUntil([&] { return (clients = listed(server, "clients", ourBinary)).size() == 1; },
+                          std::chrono::milliseconds(5000)))
         << "the prepared connection never reached the server";
     EXPECT_TRUE(listed(server, "sink-inputs").empty()) << "prepare() opened an output";
 
     // Preparing again while connected changes nothing.
     backend.prepare();
     ASSERT_FALSE(backend.start().has_value());
-    EXPECT_EQ(listed(server, "clients", ourBinary), clients) << "start() did not keep the prepared connection";
+    EXPECT_EQ(listed(server, "clients", ourBinary), clients)
+        << "start() did not keep the prepared connection";
     EXPECT_EQ(listed(server, "sink-inputs").size(), 1u);
 }
 

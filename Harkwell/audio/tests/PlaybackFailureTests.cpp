@@ -76,7 +76,8 @@ const std::string socketPath =
 bool serverCommand(PrivatePulseServer& server, const std::string& command, std::string* reply) {
     std::error_code exists;
     if (!std::filesystem::exists(socketPath, exists)) {
-        if (server.pactl({"load-module", "module-cli-protocol-unix", "socket=" + socketPath}, reply) != 0) return false;
+        if (server.pactl({"load-module", "module-cli-protocol-unix", "socket=" + socketPath}, reply) != 0)
+            return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -89,7 +90,8 @@ bool serverCommand(PrivatePulseServer& server, const std::string& command, std::
     // The end of our input ends the session.
     ok = ok && ::shutdown(fd, SHUT_WR) == 0;
     char chunk[4096];
-    for (ssize_t count; ok && (count = ::read(fd, chunk, sizeof chunk)) > 0;) reply->append(chunk, std::size_t(count));
+    for (ssize_t count; ok && (count = ::read(fd, chunk, sizeof chunk)) > 0;)
+        reply->append(chunk, std::size_t(count));
     ::close(fd);
     return ok && reply->find("No ") == std::string::npos && reply->find("Failed") == std::string::npos;
 }
@@ -148,7 +150,8 @@ protected:
 
     // The waiter was released with the sound server's error within a second of `since`.
     static void expectServerErrorWithinASecond(const Playback& playback, Clock::time_point since) {
-        ASSERT_TRUE(runUntil([&] { return playback.outcome.has_value(); }, 3s)) << "the waiting play was left hanging";
+        ASSERT_TRUE(runUntil([&] { return playback.outcome.has_value(); }, 3s))
+            << "the waiting play was left hanging";
         EXPECT_EQ(playback.outcome->kind, Kind::engineError);
         EXPECT_FALSE(playback.outcome->message.empty());
         EXPECT_LT(playback.settledAt - since, 1s);
@@ -223,7 +226,8 @@ TEST_F(PlaybackFailureTest, ConnectionClosedByTheServerIsAnErrorAndAConfiguratio
     for (std::size_t line = 0; line < output.size();) {
         const std::size_t end = output.find('\n', line);
         const std::string row = output.substr(line, end - line);
-        if (row.ends_with(std::string("\t") + program_invocation_short_name)) client = row.substr(0, row.find('\t'));
+        if (row.ends_with(std::string("\t") + program_invocation_short_name))
+            client = row.substr(0, row.find('\t'));
         if (end == std::string::npos) break;
         line = end + 1;
     }

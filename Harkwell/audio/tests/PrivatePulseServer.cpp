@@ -43,11 +43,13 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
-pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment, const std::string& outputFile) {
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment,
+            const std::string& outputFile) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     auto args = pointers(argv);
     auto env = pointers(environment);
@@ -84,7 +86,8 @@ SoundServerKind soundServerKindFromEnvironment() {
     const char* name = std::getenv("HARKWELL_TEST_SOUND_SERVER");
     if (!name || !*name || std::strcmp(name, "pulseaudio") == 0) return SoundServerKind::pulseAudio;
     if (std::strcmp(name, "pipewire") == 0) return SoundServerKind::pipeWire;
-    throw std::invalid_argument(std::string("HARKWELL_TEST_SOUND_SERVER must be pulseaudio or pipewire, not ") + name);
+    throw std::invalid_argument(
+        std::string("HARKWELL_TEST_SOUND_SERVER must be pulseaudio or pipewire, not ") + name);
 }
 
 PrivatePulseServer::PrivatePulseServer(SoundServerKind kind) : kind_(kind) {
@@ -150,8 +153,7 @@ void PrivatePulseServer::startPipeWire() {
     const auto home = directory_ / "home";
     const auto run = directory_ / "run";
     const std::vector<std::string> environment{
-        "HOME=" + home.string(),
-        "XDG_RUNTIME_DIR=" + run.string(),
+        "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + run.string(),
         "XDG_CONFIG_HOME=" HARKWELL_PIPEWIRE_TEST_CONFIG,
         "XDG_STATE_HOME=" + (home / ".local" / "state").string(),
         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (run / "bus").string(),

@@ -30,7 +30,8 @@ TEST(StreamProperties, StreamAndClientNameTheDesktopEntryAndTheStreamPlaysMusic)
     ASSERT_TRUE(runUntil(
         [&] {
             inputs.clear();
-            return server.pactl({"list", "sink-inputs"}, &inputs) == 0 && inputs.find("Sink Input #") != std::string::npos;
+            return server.pactl({"list", "sink-inputs"}, &inputs) == 0 &&
+                   inputs.find("Sink Input #") != std::string::npos;
         },
         3s))
         << inputs;
@@ -39,11 +40,13 @@ TEST(StreamProperties, StreamAndClientNameTheDesktopEntryAndTheStreamPlaysMusic)
 
     for (const char* property : {"media.role = \"music\"", "application.id = \"app.harkwell.Harkwell\"",
                                  "application.icon_name = \"app.harkwell.Harkwell\""}) {
-        EXPECT_NE(inputs.find(property), std::string::npos) << property << " missing from the stream:\n" << inputs;
+        EXPECT_NE(inputs.find(property), std::string::npos) << property << " missing from the stream:\n"
+                                                            << inputs;
     }
-    for (const char* property :
-         {"application.id = \"app.harkwell.Harkwell\"", "application.icon_name = \"app.harkwell.Harkwell\""}) {
-        EXPECT_NE(clients.find(property), std::string::npos) << property << " missing from the client:\n" << clients;
+    for (const char* property : {"application.id = \"app.harkwell.Harkwell\"",
+                                 "application.icon_name = \"app.harkwell.Harkwell\""}) {
+        EXPECT_NE(clients.find(property), std::string::npos) << property << " missing from the client:\n"
+                                                             << clients;
     }
 
     audio->stop();

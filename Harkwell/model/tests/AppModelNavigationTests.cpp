@@ -101,7 +101,8 @@ private slots:
             const auto mode = static_cast<Training::TrainingMode>(entry.toMap().value("mode").toInt());
             h.model->setMode(mode);
             QCOMPARE(h.model->mode(), mode);
-            QCOMPARE(entry.toMap().value("id").toString(), QString::fromUtf8(ear::rawValue(h.model->modeValue()).data()));
+            QCOMPARE(entry.toMap().value("id").toString(),
+                     QString::fromUtf8(ear::rawValue(h.model->modeValue()).data()));
         }
     }
 
@@ -152,10 +153,14 @@ private slots:
     void roundTitle_data() {
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("title");
-        QTest::newRow("triad") << "triad" << "三和弦听辨";
-        QTest::newRow("frequency") << "frequency" << "频率 / EQ · 频率识别";
-        QTest::newRow("eq shares the frequency entry") << "eq" << "频率 / EQ · EQ 频段识别";
-        QTest::newRow("no entry") << "seventh" << "闻澜";
+        QTest::newRow("triad") << "triad"
+                               << "三和弦听辨";
+        QTest::newRow("frequency") << "frequency"
+                                   << "频率 / EQ · 频率识别";
+        QTest::newRow("eq shares the frequency entry") << "eq"
+                                                       << "频率 / EQ · EQ 频段识别";
+        QTest::newRow("no entry") << "seventh"
+                                  << "闻澜";
     }
     void roundTitle() {
         QFETCH(QString, category);

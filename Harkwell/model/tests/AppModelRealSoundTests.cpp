@@ -27,13 +27,12 @@ class AppModelRealSoundTests : public QObject {
 private slots:
     void initTestCase() { useTestSettings("AppModelRealSoundTests"); }
 
-    void cleanup() {
-        QTRY_COMPARE_WITH_TIMEOUT(rendersInFlight(), 0, 60000);
-    }
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(rendersInFlight(), 0, 60000); }
 
     void everyExercisePlaysItsFirstQuestion_data() {
         QTest::addColumn<QString>("category");
-        for (const char* category : {"single", "triad", "seventh", "extended", "progression", "frequency", "eq"}) {
+        for (const char* category :
+             {"single", "triad", "seventh", "extended", "progression", "frequency", "eq"}) {
             QTest::newRow(category) << QString::fromLatin1(category);
         }
     }
@@ -51,7 +50,8 @@ private slots:
         QCOMPARE(model.flow()->phase(), Training::SessionPhase::Reference);
         QVERIFY(audio->completeCurrent());
         QVERIFY(QTest::qWaitFor(
-            [&] { return audio->isPlaying() || model.flow()->phase() == Training::SessionPhase::Failed; }, 60000));
+            [&] { return audio->isPlaying() || model.flow()->phase() == Training::SessionPhase::Failed; },
+            60000));
         QCOMPARE(model.flow()->phase(), Training::SessionPhase::Playing);
         QVERIFY(audio->completeCurrent());
         QTRY_COMPARE(model.flow()->phase(), Training::SessionPhase::Answering);

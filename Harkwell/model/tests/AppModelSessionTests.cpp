@@ -243,7 +243,8 @@ private slots:
         QVERIFY(h.audio->completeCurrent());
         QTRY_COMPARE(h.phase(), QStringLiteral("revealed"));
         QVERIFY(h.flow().state().revealDeadline().has_value());
-        QCOMPARE(h.flow().state().revealDeadline().value_or(0.0), h.nowOnEntering(QStringLiteral("revealed")) + 0.6);
+        QCOMPARE(h.flow().state().revealDeadline().value_or(0.0),
+                 h.nowOnEntering(QStringLiteral("revealed")) + 0.6);
         QVERIFY(h.flow().state().revealDeadline().value_or(0.0) > firstRevealDeadline);
         QCOMPARE(h.resultSelected(), h.correctAnswer());
 

@@ -29,11 +29,12 @@ std::vector<DisplayedText> displayedTexts(const ear::Catalog& catalog) {
         }
     }
     for (const auto& [category, filters] : catalog.filters) {
-        for (const auto& filter : filters) texts.push_back({"filter " + category + "/" + filter.id, filter.label});
+        for (const auto& filter : filters)
+            texts.push_back({"filter " + category + "/" + filter.id, filter.label});
     }
     for (const auto& question : catalog.allQuestions()) {
-        for (const std::string* text : {&question.hint, &question.label, &question.referenceDisplay,
-                                        &question.answerDisplay}) {
+        for (const std::string* text :
+             {&question.hint, &question.label, &question.referenceDisplay, &question.answerDisplay}) {
             texts.push_back({"question " + question.id, *text});
         }
         for (const auto& option : question.options) {
@@ -54,9 +55,7 @@ bool hasChinese(const QString& text) {
     return false;
 }
 
-QString english(const std::string& text) {
-    return harkwell::localized(QString::fromStdString(text));
-}
+QString english(const std::string& text) { return harkwell::localized(QString::fromStdString(text)); }
 
 class ShippedCatalogInEnglish : public ::testing::Test {
 protected:
@@ -73,7 +72,8 @@ protected:
     void SetUp() override { setLanguage("en"); }
 
     static void setLanguage(const char* language) {
-        QSettings().setValue(QString::fromLatin1(harkwell::languageSettingsKey), QString::fromLatin1(language));
+        QSettings().setValue(QString::fromLatin1(harkwell::languageSettingsKey),
+                             QString::fromLatin1(language));
     }
     static const ear::Catalog& catalog() { return *catalog_; }
 
@@ -87,8 +87,8 @@ TEST_F(ShippedCatalogInEnglish, NoDisplayedTextKeepsAChineseCharacter) {
     std::size_t translated = 0;
     for (const DisplayedText& shown : texts) {
         const QString result = english(shown.text);
-        EXPECT_FALSE(hasChinese(result)) << shown.where << ": \"" << shown.text << "\" reads \""
-                                         << result.toStdString() << "\"";
+        EXPECT_FALSE(hasChinese(result))
+            << shown.where << ": \"" << shown.text << "\" reads \"" << result.toStdString() << "\"";
         EXPECT_FALSE(result.trimmed().isEmpty()) << shown.where;
         if (hasChinese(QString::fromStdString(shown.text))) ++translated;
     }

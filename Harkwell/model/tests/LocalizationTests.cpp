@@ -46,7 +46,8 @@ constexpr Expected expectedTable[] = {
     {u"9 / 11 / 13 · 原位至第三转位", u"9 / 11 / 13 · Root to Third Inversion"},
     {u"频率识别 · EQ 频段识别", u"Frequency Recognition · EQ Bands"},
     {u"从哪个频段开始？", u"Choose a Frequency Exercise"},
-    {u"每道题先听参照，再听目标。揭晓后可以反复对照。", u"Listen to the reference, then the target. Compare them again after the answer is revealed."},
+    {u"每道题先听参照，再听目标。揭晓后可以反复对照。",
+     u"Listen to the reference, then the target. Compare them again after the answer is revealed."},
     {u"EQ 频段识别", u"EQ Band Recognition"},
     {u"频率识别", u"Frequency Recognition"},
     {u"同一段乐器素材，听出哪个频段被改变。", u"Identify the band changed in the same instrument excerpt."},
@@ -56,8 +57,11 @@ constexpr Expected expectedTable[] = {
     {u"练习方式", u"Practice Mode"},
     {u"普通答题模式", u"Timed Quiz"},
     {u"训练模式 · 不限时重听", u"Practice · Unlimited Replay"},
-    {u"可反复重听。作答后手动进入下一题。", u"Replay as often as you like. Advance manually after answering."},
-    {u"题目播完后有 10 秒作答，揭晓后有 8 秒重听。随后自动播放下一题。", u"Answer within 10 seconds. After the reveal, you have 8 seconds to replay before the next question starts."},
+    {u"可反复重听。作答后手动进入下一题。",
+     u"Replay as often as you like. Advance manually after answering."},
+    {u"题目播完后有 10 秒作答，揭晓后有 8 秒重听。随后自动播放下一题。",
+     u"Answer within 10 seconds. After the reveal, you have 8 seconds to replay before the next question "
+     u"starts."},
     {u"让耳朵休息一下。", u"Round Complete"},
     {u"每一次专注聆听，都会留下印象。", u"Your practice round is complete."},
     {u"再听一轮 ↗", u"Start Another Round ↗"},
@@ -73,7 +77,8 @@ constexpr Expected expectedTable[] = {
     {u"结束练习", u"Finish Round"},
     {u"下一题 →", u"Next Question →"},
     {u"可不限次数重听；作答后，手动点击下一题。", u"Replay freely and advance manually after answering."},
-    {u"揭晓后留八秒再自动继续；重听时会等声音播放完。", u"The next question starts after 8 seconds or when your replay finishes."},
+    {u"揭晓后留八秒再自动继续；重听时会等声音播放完。",
+     u"The next question starts after 8 seconds or when your replay finishes."},
     {u"正在准备声音", u"Preparing Audio"},
     {u"正在播放原始素材", u"Playing Original Audio"},
     {u"正在播放参照", u"Playing Reference"},
@@ -94,7 +99,8 @@ constexpr Expected expectedTable[] = {
     {u"完成", u"Done"},
     {u"界面语言", u"Language"},
     {u"版本", u"Version"},
-    {u"离线题库读取失败，请重新安装此版本。", u"Could not load the question bank. Please reinstall Harkwell."},
+    {u"离线题库读取失败，请重新安装此版本。",
+     u"Could not load the question bank. Please reinstall Harkwell."},
     {u"随机混合", u"Mixed"},
     {u"全部大调", u"All Major Keys"},
     {u"全部自然小调", u"All Natural Minor Keys"},
@@ -102,12 +108,15 @@ constexpr Expected expectedTable[] = {
     {u"转位 · 随机", u"Inversions · Mixed"},
     {u"你的答案：", u"Your answer: "},
     {u"练习答错的题", u"Practise the Missed Questions"},
-    {u"播放未完成，请再次点按播放；也可返回类别重试。", u"Playback did not finish. Press Resume to try again, or go back to All Exercises."},
-    {u"播放已暂停。返回后点按继续，将从本题参照重新开始。", u"Playback paused. Press Resume to hear this question again from its reference."},
+    {u"播放未完成，请再次点按播放；也可返回类别重试。",
+     u"Playback did not finish. Press Resume to try again, or go back to All Exercises."},
+    {u"播放已暂停。返回后点按继续，将从本题参照重新开始。",
+     u"Playback paused. Press Resume to hear this question again from its reference."},
     {u"第三转位（七和弦）", u"Third Inversion (Seventh Chords)"},
     {u"先听根音，再听完整和弦", u"Listen to the root, then the full chord"},
     {u"先听主音，再听整个和弦进行", u"Listen to the tonic, then the progression"},
-    {u"先听原始乐器纹理，再听 EQ 处理；判断改变的频段", u"Listen to the original and EQ versions, then identify the changed band"},
+    {u"先听原始乐器纹理，再听 EQ 处理；判断改变的频段",
+     u"Listen to the original and EQ versions, then identify the changed band"},
     {u"先听 1 kHz 基准，再判断目标音的频率", u"Listen to the 1 kHz reference, then identify the target"},
     {u"根音 ", u"Root "},
     {u"最低音 ", u"Bass "},
@@ -187,7 +196,8 @@ private slots:
             const QString chinese = q(pair.chinese);
             const QString expected = english ? q(pair.english) : chinese;
             const QString shown = localized(chinese);
-            QVERIFY2(shown == expected, qPrintable(QStringLiteral("%1 gave %2, expected %3").arg(chinese, shown, expected)));
+            QVERIFY2(shown == expected,
+                     qPrintable(QStringLiteral("%1 gave %2, expected %3").arg(chinese, shown, expected)));
             QCOMPARE(Localization::instance()->localized(chinese), expected);
         }
     }
@@ -195,24 +205,42 @@ private slots:
     void longerTextsInEnglish_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("english");
-        QTest::newRow("key fragment") << "C 大调" << "C Major";
-        QTest::newRow("two fragments") << "根音 C · 大三和弦" << "Root C · Major Triad";
-        QTest::newRow("longer fragment first") << "G7 · 第三转位（七和弦）" << "G7 · Third Inversion (Seventh Chords)";
-        QTest::newRow("short inversion") << "Cmaj9 · 第三转位" << "Cmaj9 · Third Inversion";
-        QTest::newRow("every occurrence") << "低频 提升 / 低频 削减" << "Low Boost / Low Cut";
-        QTest::newRow("natural minor") << "主音 A 自然小调" << "Tonic A Natural Minor";
-        QTest::newRow("blank belongs to the fragment") << "根音C" << "根音C";
-        QTest::newRow("degree with blanks") << "第 5 级" << "Degree 5";
-        QTest::newRow("degree without blanks") << "第12级" << "Degree 12";
-        QTest::newRow("degree after a fragment") << "属九和弦 · 第 2 级" << "Dominant 9th · Degree 2";
-        QTest::newRow("degree with ideographic space") << "第\u30003\u3000级" << "Degree 3";
-        QTest::newRow("two degrees") << "第1级 → 第 7 级" << "Degree 1 → Degree 7";
-        QTest::newRow("no digits") << "第级" << "第级";
-        QTest::newRow("not a number") << "第 x 级" << "第 x 级";
-        QTest::newRow("whole key wins over fragments") << "9 / 11 / 13 · 原位至第三转位" << "9 / 11 / 13 · Root to Third Inversion";
-        QTest::newRow("unknown text") << "未知的文字" << "未知的文字";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("latin text") << "C7" << "C7";
+        QTest::newRow("key fragment") << "C 大调"
+                                      << "C Major";
+        QTest::newRow("two fragments") << "根音 C · 大三和弦"
+                                       << "Root C · Major Triad";
+        QTest::newRow("longer fragment first") << "G7 · 第三转位（七和弦）"
+                                               << "G7 · Third Inversion (Seventh Chords)";
+        QTest::newRow("short inversion") << "Cmaj9 · 第三转位"
+                                         << "Cmaj9 · Third Inversion";
+        QTest::newRow("every occurrence") << "低频 提升 / 低频 削减"
+                                          << "Low Boost / Low Cut";
+        QTest::newRow("natural minor") << "主音 A 自然小调"
+                                       << "Tonic A Natural Minor";
+        QTest::newRow("blank belongs to the fragment") << "根音C"
+                                                       << "根音C";
+        QTest::newRow("degree with blanks") << "第 5 级"
+                                            << "Degree 5";
+        QTest::newRow("degree without blanks") << "第12级"
+                                               << "Degree 12";
+        QTest::newRow("degree after a fragment") << "属九和弦 · 第 2 级"
+                                                 << "Dominant 9th · Degree 2";
+        QTest::newRow("degree with ideographic space") << "第\u30003\u3000级"
+                                                       << "Degree 3";
+        QTest::newRow("two degrees") << "第1级 → 第 7 级"
+                                     << "Degree 1 → Degree 7";
+        QTest::newRow("no digits") << "第级"
+                                   << "第级";
+        QTest::newRow("not a number") << "第 x 级"
+                                      << "第 x 级";
+        QTest::newRow("whole key wins over fragments") << "9 / 11 / 13 · 原位至第三转位"
+                                                       << "9 / 11 / 13 · Root to Third Inversion";
+        QTest::newRow("unknown text") << "未知的文字"
+                                      << "未知的文字";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("latin text") << "C7"
+                                    << "C7";
     }
     void longerTextsInEnglish() {
         QFETCH(QString, text);
@@ -227,7 +255,8 @@ private slots:
     void wholeKeyIsNotRewrittenFurther() {
         // A degree pattern or a fragment inside a whole key stays as the table gives it.
         storeLanguage("en");
-        QCOMPARE(localized(QStringLiteral("第三转位（七和弦）")), QStringLiteral("Third Inversion (Seventh Chords)"));
+        QCOMPARE(localized(QStringLiteral("第三转位（七和弦）")),
+                 QStringLiteral("Third Inversion (Seventh Chords)"));
         QCOMPARE(localized(QStringLiteral("← 返回类别")), QStringLiteral("← All Exercises"));
         QCOMPARE(localized(QStringLiteral("返回类别")), QStringLiteral("All Exercises"));
     }
@@ -248,7 +277,8 @@ private slots:
         shared->setLanguage(QStringLiteral("en"));
         QCOMPARE(changed.count(), 1);
         QVERIFY(shared->english());
-        QCOMPARE(QSettings().value(QString::fromLatin1(languageSettingsKey)).toString(), QStringLiteral("en"));
+        QCOMPARE(QSettings().value(QString::fromLatin1(languageSettingsKey)).toString(),
+                 QStringLiteral("en"));
         QCOMPARE(localized(QStringLiteral("闻澜")), QStringLiteral("Harkwell"));
         QCOMPARE(localized(QStringLiteral("音乐听力训练")), QStringLiteral("Ear Training"));
 

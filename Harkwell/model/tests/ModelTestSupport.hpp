@@ -63,7 +63,8 @@ inline ear::Catalog testCatalog() {
         {"frequency", "频率 / EQ", "从低频的重量，到高频的空气感。", "频率识别 · EQ 频段识别", "06"},
     };
     catalog.banks["triad"] = {triad("t1", 60), triad("t2", 62, "minor"), triad("t3", 64)};
-    catalog.filters["triad"] = {filter("mixed", "随机混合", {"t1", "t2", "t3"}), filter("one", "一题", {"t2"})};
+    catalog.filters["triad"] = {filter("mixed", "随机混合", {"t1", "t2", "t3"}),
+                                filter("one", "一题", {"t2"})};
     catalog.banks["single"] = {};
     catalog.filters["single"] = {filter("mixed", "随机混合", {})};
     return catalog;
@@ -135,7 +136,8 @@ private:
                 throw ear::AudioRenderException(ear::AudioRenderError::nonFiniteOrClipping);
             }
         }
-        return ear::SampleBuffer(static_cast<std::size_t>(sampleRate / 100), reference ? referenceLevel : targetLevel);
+        return ear::SampleBuffer(static_cast<std::size_t>(sampleRate / 100),
+                                 reference ? referenceLevel : targetLevel);
     }
 
     std::weak_ptr<RenderScript> self_;
@@ -208,8 +210,8 @@ struct Harness {
         if (targetPhase) *targetPhase = phase();
         const auto generation = flow().state().generation();
         if (!audio->completeCurrent()) return false;
-        return QTest::qWaitFor([&] { return flow().state().generation() != generation || !flow().isPlaying(); },
-                               10000);
+        return QTest::qWaitFor(
+            [&] { return flow().state().generation() != generation || !flow().isPlaying(); }, 10000);
     }
 
     // The answer given to the current question ("" for none or a time-out), and whether it was right.
@@ -225,7 +227,8 @@ struct Harness {
     }
     QString wrongAnswer() const {
         const QString correct = correctAnswer();
-        for (const auto& option : flow().currentQuestion().toMap().value(QStringLiteral("options")).toList()) {
+        for (const auto& option :
+             flow().currentQuestion().toMap().value(QStringLiteral("options")).toList()) {
             const QString id = option.toMap().value(QStringLiteral("id")).toString();
             if (id != correct) return id;
         }

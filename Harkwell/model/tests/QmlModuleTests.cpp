@@ -40,7 +40,8 @@ private slots:
                 property bool roundAtHome: model.flow.phase === Training.SessionPhase.Home
                 function choose(id) { model.openCategory(id) }
             }
-        )", QUrl());
+        )",
+                          QUrl());
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
 

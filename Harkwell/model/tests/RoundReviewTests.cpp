@@ -33,7 +33,8 @@ struct ExpectedRow {
 QString labelOf(const QVariantMap& question, const QString& optionID) {
     for (const auto& option : question.value(QStringLiteral("options")).toList()) {
         const auto map = option.toMap();
-        if (map.value(QStringLiteral("id")).toString() == optionID) return map.value(QStringLiteral("label")).toString();
+        if (map.value(QStringLiteral("id")).toString() == optionID)
+            return map.value(QStringLiteral("label")).toString();
     }
     return {};
 }
@@ -140,7 +141,8 @@ private slots:
     void startingOrLeavingClearsTheRecord() {
         Harness h;
         RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::wrong, Outcome::right, Outcome::wrong}).empty());
+        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::wrong, Outcome::right, Outcome::wrong})
+                     .empty());
         QCOMPARE(review->correctCount(), 1);
 
         // Another round: its rows start unanswered.
@@ -171,7 +173,8 @@ private slots:
     void replayHearsReferenceThenTarget() {
         Harness h;
         RoundReview* review = h.model->review();
-        const auto expected = playRound(h, QStringLiteral("normal"), {Outcome::right, Outcome::wrong, Outcome::right});
+        const auto expected =
+            playRound(h, QStringLiteral("normal"), {Outcome::right, Outcome::wrong, Outcome::right});
         QCOMPARE(expected.size(), std::size_t{3});
         const auto generation = h.flow().state().generation();
         const std::size_t rendersBefore = h.renders->calls().size();
@@ -207,7 +210,8 @@ private slots:
     void playingOneRowStopsAnother() {
         Harness h;
         RoundReview* review = h.model->review();
-        const auto expected = playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::right, Outcome::wrong});
+        const auto expected =
+            playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::right, Outcome::wrong});
         QCOMPARE(expected.size(), std::size_t{3});
         review->replay(0);
         const std::size_t first = h.audio->scheduled().size();
@@ -264,7 +268,8 @@ private slots:
     void replayFailureThenRetryFromTheReference() {
         Harness h;
         RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("normal"), {Outcome::wrong, Outcome::right, Outcome::right}).empty());
+        QVERIFY(!playRound(h, QStringLiteral("normal"), {Outcome::wrong, Outcome::right, Outcome::right})
+                     .empty());
         h.renders->failTargets(1);
         review->replay(0);
         QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
@@ -284,7 +289,8 @@ private slots:
     void engineStartFailureFailsTheReplay() {
         Harness h;
         RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::wrong, Outcome::right}).empty());
+        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::wrong, Outcome::right})
+                     .empty());
         h.audio->failStartWith(std::string("no sound server"));
         review->replay(1);
         QTRY_COMPARE(review->errorMessage(), failedText);
@@ -301,14 +307,13 @@ private slots:
         QFETCH(bool, deviceChange);
         Harness h;
         RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("normal"), {Outcome::right, Outcome::timeOut, Outcome::right}).empty());
+        QVERIFY(!playRound(h, QStringLiteral("normal"), {Outcome::right, Outcome::timeOut, Outcome::right})
+                     .empty());
         review->replay(1);
         QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
         const int pauses = h.audio->count(Call::pause);
-        if (deviceChange)
-            h.audio->fireConfigurationChange();
-        else
-            h.model->pauseForInterruption();
+        if (deviceChange) h.audio->fireConfigurationChange();
+        else h.model->pauseForInterruption();
         QTRY_COMPARE(review->errorMessage(), pausedText);
         QCOMPARE(review->failedRow(), 1);
         QCOMPARE(review->playingRow(), -1);
@@ -333,7 +338,8 @@ private slots:
         QFETCH(bool, anotherRound);
         Harness h;
         RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::wrong, Outcome::right}).empty());
+        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::wrong, Outcome::right})
+                     .empty());
         const auto heardBefore = h.model->lastHeard();
         review->replay(0);
         QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
@@ -341,10 +347,8 @@ private slots:
         QVERIFY(h.audio->completeCurrent());
         QTRY_VERIFY(h.renders->targetHeld());
 
-        if (anotherRound)
-            h.model->startRound();
-        else
-            h.model->goHome();
+        if (anotherRound) h.model->startRound();
+        else h.model->goHome();
         QCOMPARE(review->playingRow(), -1);
         const std::size_t buffers = h.audio->scheduled().size();
         h.renders->release();
@@ -378,7 +382,8 @@ private slots:
         for (const auto& row : expected)
             if (!row.correct) missed.insert(row.questionID);
         // The mode last chosen on the configuration screen does not matter; the round's does.
-        h.model->setMode(modeNamed(mode == QLatin1String("normal") ? QStringLiteral("training") : QStringLiteral("normal")));
+        h.model->setMode(modeNamed(mode == QLatin1String("normal") ? QStringLiteral("training")
+                                                                   : QStringLiteral("normal")));
 
         h.model->practiseMissed();
         QCOMPARE(h.model->screen(), Training::AppScreen::Session);
@@ -396,7 +401,8 @@ private slots:
 
     void practiseMissedIsRefusedWithoutMissesOrBeforeTheEnd() {
         Harness h;
-        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::right, Outcome::right}).empty());
+        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::right, Outcome::right})
+                     .empty());
         const auto generation = h.flow().state().generation();
         h.model->practiseMissed();
         QCOMPARE(h.phase(), QStringLiteral("ended"));
@@ -428,7 +434,9 @@ private slots:
         QVERIFY(before.contains("trainingLanguage"));
         {
             Harness h;
-            QVERIFY(!playRound(h, QStringLiteral("normal"), {Outcome::wrong, Outcome::timeOut, Outcome::right}).empty());
+            QVERIFY(
+                !playRound(h, QStringLiteral("normal"), {Outcome::wrong, Outcome::timeOut, Outcome::right})
+                     .empty());
             h.model->review()->replay(0);
             QVERIFY(h.hearBothParts());
             QTRY_COMPARE(h.model->review()->playingRow(), -1);

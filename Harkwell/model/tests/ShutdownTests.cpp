@@ -32,7 +32,8 @@ constexpr int inProcessQuits = 200;
 constexpr int processQuits = 50;
 #endif
 
-const std::array<const char*, 7> categories{"single", "triad", "seventh", "extended", "progression", "frequency", "eq"};
+const std::array<const char*, 7> categories{"single",      "triad",     "seventh", "extended",
+                                            "progression", "frequency", "eq"};
 
 std::function<ear::Catalog()> shippedCatalog() {
     // Read once; every model gets a copy.
@@ -47,12 +48,17 @@ void actAtRandom(AppModel& model, std::mt19937& random) {
     case 0:
     case 1:
         if (!options.isEmpty()) {
-            model.answer(options[static_cast<qsizetype>(random() % options.size())].toMap().value(QStringLiteral("id")).toString());
+            model.answer(options[static_cast<qsizetype>(random() % options.size())]
+                             .toMap()
+                             .value(QStringLiteral("id"))
+                             .toString());
         }
         break;
     case 2: model.nextQuestion(); break;
     case 3: model.playCurrent(); break;
-    case 4: model.play(random() % 2 ? Training::PlaybackPurpose::Review : Training::PlaybackPurpose::Practice); break;
+    case 4:
+        model.play(random() % 2 ? Training::PlaybackPurpose::Review : Training::PlaybackPurpose::Practice);
+        break;
     case 5: model.pauseForInterruption(); break;
     }
 }
@@ -93,7 +99,8 @@ int quitAfter(int argc, char* argv[]) {
     std::mt19937 random(static_cast<unsigned>(lifeMs));
     auto backend = std::make_unique<testing::FakeAudioBackend>();
     backend->completeAutomaticallyAfter(std::chrono::milliseconds(2));
-    AppModel model(std::move(backend), [] { return ear::Catalog::load(); }, synthesisRenderer());
+    AppModel model(
+        std::move(backend), [] { return ear::Catalog::load(); }, synthesisRenderer());
     loadPianoSamplesInBackground();
     model.chooseCategory(QString::fromLatin1(categories[random() % categories.size()]));
     model.startRound();
@@ -109,9 +116,7 @@ class ShutdownTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanupTestCase() {
-        QTRY_COMPARE_WITH_TIMEOUT(rendersInFlight(), 0, 60000);
-    }
+    void cleanupTestCase() { QTRY_COMPARE_WITH_TIMEOUT(rendersInFlight(), 0, 60000); }
 
     void modelQuitsAtRandomMoments() {
         std::mt19937 random(12);
@@ -132,9 +137,10 @@ private slots:
             const QByteArray errors = child.readAllStandardError();
             QVERIFY2(child.exitStatus() == QProcess::NormalExit,
                      qPrintable(QStringLiteral("quit after %1 ms: crashed\n").arg(lifeMs) + errors));
-            QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("quit after %1 ms: exit %2\n")
-                                                           .arg(lifeMs)
-                                                           .arg(child.exitCode()) + errors));
+            QVERIFY2(
+                child.exitCode() == 0,
+                qPrintable(QStringLiteral("quit after %1 ms: exit %2\n").arg(lifeMs).arg(child.exitCode()) +
+                           errors));
             QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"), errors.constData());
         }
     }

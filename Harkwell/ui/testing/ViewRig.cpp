@@ -39,7 +39,8 @@ AppModel* ViewRig::makeModel(const QString& bank, QObject* owner) {
     backend_ = backend.get();
     // The views only need something to play; a few silent samples keep the tests fast.
     Renderer silence = [](const ear::Question&, bool, int) { return ear::SampleBuffer(64, 0.0f); };
-    model_ = new AppModel(std::move(backend), [bank] { return bankNamed(bank); }, silence, monotonicClock(), owner);
+    model_ = new AppModel(
+        std::move(backend), [bank] { return bankNamed(bank); }, silence, monotonicClock(), owner);
     return model_;
 }
 
@@ -55,7 +56,8 @@ namespace {
 
 void collectButtonNames(QAccessibleInterface* node, QStringList& names) {
     if (!node) return;
-    if (node->role() == QAccessible::Button && !node->state().invisible) names.append(node->text(QAccessible::Name));
+    if (node->role() == QAccessible::Button && !node->state().invisible)
+        names.append(node->text(QAccessible::Name));
     for (int i = 0; i < node->childCount(); ++i) collectButtonNames(node->child(i), names);
 }
 
@@ -63,7 +65,8 @@ void collectButtonNames(QAccessibleInterface* node, QStringList& names) {
 
 QStringList ViewRig::accessibleButtonNames(QQuickItem* item) const {
     QStringList names;
-    if (item && item->window()) collectButtonNames(QAccessible::queryAccessibleInterface(item->window()), names);
+    if (item && item->window())
+        collectButtonNames(QAccessible::queryAccessibleInterface(item->window()), names);
     return names;
 }
 

@@ -52,10 +52,8 @@ bool pressable(QAccessible::Role role) {
     case QAccessible::RadioButton:
     case QAccessible::CheckBox:
     case QAccessible::Link:
-    case QAccessible::ComboBox:
-        return true;
-    default:
-        return false;
+    case QAccessible::ComboBox: return true;
+    default: return false;
     }
 }
 
@@ -133,13 +131,15 @@ void AccessibilityTests::init() {
                       QUrl());
     model_ = rig_.makeModel(QStringLiteral("shipped"), window_.get());
     QVERIFY(model_);
-    QObject* created = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model_.data())}});
+    QObject* created = component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(model_.data())}});
     QVERIFY2(created, qPrintable(component.errorString()));
     root_ = qobject_cast<QQuickItem*>(created);
     root_->setParent(window_.get());
     root_->setParentItem(window_->contentItem());
     root_->setSize(QSizeF(815, 665));
-    QMetaObject::invokeMethod(root_, "watchWindow", Q_ARG(QVariant, QVariant::fromValue(window_->contentItem())));
+    QMetaObject::invokeMethod(root_, "watchWindow",
+                              Q_ARG(QVariant, QVariant::fromValue(window_->contentItem())));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     recorded.clear();
@@ -181,10 +181,10 @@ QAccessibleInterface* AccessibilityTests::accessible(const QString& name) const 
 }
 
 // Presses and leaves the calling test when that failed.
-#define PRESS(name)                              \
-    do {                                         \
-        press(QStringLiteral(name));             \
-        if (QTest::currentTestFailed()) return;  \
+#define PRESS(name)                             \
+    do {                                        \
+        press(QStringLiteral(name));            \
+        if (QTest::currentTestFailed()) return; \
     } while (false)
 
 void AccessibilityTests::press(const QString& name) {
@@ -238,7 +238,8 @@ void AccessibilityTests::pressActivatesCardsChipsAndButtons() {
 void AccessibilityTests::pressActivatesTheSettingsControls() {
     PRESS("settings-button");
     QVERIFY(root_->property("settingsShown").toBool());
-    QTRY_VERIFY(find(QStringLiteral("settings-panel")) && find(QStringLiteral("settings-panel"))->isVisible());
+    QTRY_VERIFY(find(QStringLiteral("settings-panel")) &&
+                find(QStringLiteral("settings-panel"))->isVisible());
 
     QAccessibleInterface* panel = accessible(QStringLiteral("settings-panel"));
     QVERIFY(panel);
@@ -264,10 +265,9 @@ void AccessibilityTests::everyControlOffersPressAndAPlainName_data() {
         QTest::addRow("menu configuration %s", language) << QStringList{"category-single"} << english;
         QTest::addRow("frequency modes %s", language) << QStringList{"category-frequency"} << english;
         QTest::addRow("settings %s", language) << QStringList{"settings-button"} << english;
-        QTest::addRow("session %s", language)
-            << QStringList{"category-triad", "mode-training", "start-round", "*answering", "*answer",
-                           "*revealed"}
-            << english;
+        QTest::addRow("session %s", language) << QStringList{"category-triad", "mode-training", "start-round",
+                                                             "*answering",     "*answer",       "*revealed"}
+                                              << english;
         QTest::addRow("end of round %s", language)
             << QStringList{"category-triad", "start-round", "*end"} << english;
     }
@@ -309,7 +309,8 @@ void AccessibilityTests::walk(QAccessibleInterface* iface, QStringList* problems
     const QAccessible::State state = iface->state();
     if (state.invisible) return;
     const QString name = iface->text(QAccessible::Name);
-    const QString label = QStringLiteral("%1 \"%2\"").arg(iface->object() ? iface->object()->objectName() : QString(), name);
+    const QString label =
+        QStringLiteral("%1 \"%2\"").arg(iface->object() ? iface->object()->objectName() : QString(), name);
     for (const QChar c : decoration) {
         if (name.contains(c)) problems->append(label + " reads a decorative symbol");
     }
@@ -380,7 +381,8 @@ void AccessibilityTests::controlsThatAppearAreReported() {
     const QVariantList options = flow->currentQuestion().toMap().value(QStringLiteral("options")).toList();
     QVERIFY(!options.isEmpty());
     for (const QVariant& option : options) {
-        const QString name = QStringLiteral("answer-") + option.toMap().value(QStringLiteral("id")).toString();
+        const QString name =
+            QStringLiteral("answer-") + option.toMap().value(QStringLiteral("id")).toString();
         QVERIFY2(recordedFor(find(name), QAccessible::ObjectCreated), qPrintable(name));
     }
 
@@ -417,7 +419,8 @@ void AccessibilityTests::sessionExposesProgressAnswersAndAnnouncements() {
     QQuickItem* phase = find(QStringLiteral("phase-announcement"));
     QVERIFY(phase);
     QVERIFY(recordedFor(phase, QAccessible::NameChanged));
-    QCOMPARE(QAccessible::queryAccessibleInterface(phase)->text(QAccessible::Name), QStringLiteral("你听到了什么？"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(phase)->text(QAccessible::Name),
+             QStringLiteral("你听到了什么？"));
 
     const QVariantMap question = flow->currentQuestion().toMap();
     const QString correct = question.value(QStringLiteral("answer")).toString();

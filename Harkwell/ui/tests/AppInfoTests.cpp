@@ -11,17 +11,34 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("site root, Chinese") << "https://harkwell.app" << "/" << "zh" << "https://harkwell.app/?lang=zh";
-        QTest::newRow("site root, English") << "https://harkwell.app" << "/" << "en" << "https://harkwell.app/?lang=en";
-        QTest::newRow("support page") << "https://harkwell.app" << "support.html" << "en"
+        QTest::newRow("site root, Chinese") << "https://harkwell.app"
+                                            << "/"
+                                            << "zh"
+                                            << "https://harkwell.app/?lang=zh";
+        QTest::newRow("site root, English") << "https://harkwell.app"
+                                            << "/"
+                                            << "en"
+                                            << "https://harkwell.app/?lang=en";
+        QTest::newRow("support page") << "https://harkwell.app"
+                                      << "support.html"
+                                      << "en"
                                       << "https://harkwell.app/support.html?lang=en";
-        QTest::newRow("base ending in a slash") << "https://harkwell.app/" << "contact.html" << "zh"
+        QTest::newRow("base ending in a slash") << "https://harkwell.app/"
+                                                << "contact.html"
+                                                << "zh"
                                                 << "https://harkwell.app/contact.html?lang=zh";
-        QTest::newRow("base with a path") << "https://example.org/apps/harkwell" << "support.html" << "en"
+        QTest::newRow("base with a path") << "https://example.org/apps/harkwell"
+                                          << "support.html"
+                                          << "en"
                                           << "https://example.org/apps/harkwell/support.html?lang=en";
-        QTest::newRow("unknown language reads as Chinese") << "https://harkwell.app" << "contact.html" << "fr"
+        QTest::newRow("unknown language reads as Chinese") << "https://harkwell.app"
+                                                           << "contact.html"
+                                                           << "fr"
                                                            << "https://harkwell.app/contact.html?lang=zh";
-        QTest::newRow("no language stored") << "https://harkwell.app" << "/" << "" << "https://harkwell.app/?lang=zh";
+        QTest::newRow("no language stored") << "https://harkwell.app"
+                                            << "/"
+                                            << ""
+                                            << "https://harkwell.app/?lang=zh";
     }
 
     void pageAddress() {

@@ -21,9 +21,8 @@ struct Style {
     QFont::Weight weight;
 };
 constexpr Style kStyles[] = {
-    {"caption", 12, QFont::Normal},      {"subheadline", 13, QFont::Normal},
-    {"body", 14, QFont::Normal},         {"button", 15, QFont::DemiBold},
-    {"title3", 17, QFont::Medium},       {"large title", 28, QFont::Bold},
+    {"caption", 12, QFont::Normal},  {"subheadline", 13, QFont::Normal}, {"body", 14, QFont::Normal},
+    {"button", 15, QFont::DemiBold}, {"title3", 17, QFont::Medium},      {"large title", 28, QFont::Bold},
 };
 
 QFont interfaceFont(int pixelSize, QFont::Weight weight) {
@@ -95,7 +94,8 @@ private slots:
             {QStringLiteral("Time’s Up"), QStringLiteral("Time's Up")},
             {QStringLiteral("F♯ Major"), QStringLiteral("F# Major")},
             {QStringLiteral("根音 F♯"), QStringLiteral("根音 F#")},
-            {QStringLiteral("A♭ 大三和弦 · 原位 · 最低音 A♭"), QStringLiteral("Ab 大三和弦 · 原位 · 最低音 Ab")},
+            {QStringLiteral("A♭ 大三和弦 · 原位 · 最低音 A♭"),
+             QStringLiteral("Ab 大三和弦 · 原位 · 最低音 Ab")},
         };
         for (const Style& style : kStyles) {
             for (const auto& [text, ascii] : pairs) {
@@ -118,7 +118,11 @@ private slots:
         const qreal width = metrics.horizontalAdvance(text);
         const qreal asciiWidth = metrics.horizontalAdvance(ascii);
         QVERIFY2(width <= asciiWidth + symbols * em / 4,
-                 qPrintable(QStringLiteral("%1 is %2 px wide, %3 %4 px").arg(text).arg(width).arg(ascii).arg(asciiWidth)));
+                 qPrintable(QStringLiteral("%1 is %2 px wide, %3 %4 px")
+                                .arg(text)
+                                .arg(width)
+                                .arg(ascii)
+                                .arg(asciiWidth)));
     }
 
     // Which face draws each character: Latin letters and digits from Noto Sans, the
@@ -131,7 +135,8 @@ private slots:
         QTest::addRow("Chinese key") << QStringLiteral("F♯ 大调 · 主音 F♯ → 目标单音");
         QTest::addRow("Chinese chord") << QStringLiteral("A♭ 大三和弦 · 第一转位 · 最低音 C");
         QTest::addRow("Chinese status") << QStringLiteral("三和弦听辨 · 1 / 10 · 限时");
-        QTest::addRow("Chinese punctuation") << QStringLiteral("揭晓后留八秒再自动继续；重听时会等声音播放完。（第一转位）：听对了吗？好、");
+        QTest::addRow("Chinese punctuation")
+            << QStringLiteral("揭晓后留八秒再自动继续；重听时会等声音播放完。（第一转位）：听对了吗？好、");
     }
 
     void eachCharacterComesFromItsFace() {
@@ -142,8 +147,9 @@ private slots:
                 const QChar c = text.at(i);
                 if (c.isSpace() || c == u'·' || c == u'→' || c == u'/') continue;
                 const QString face = faceAt(font, text, i);
-                const QString where =
-                    QStringLiteral("'%1' in \"%2\" (%3) comes from %4").arg(c).arg(text, QLatin1String(style.name), face);
+                const QString where = QStringLiteral("'%1' in \"%2\" (%3) comes from %4")
+                                          .arg(c)
+                                          .arg(text, QLatin1String(style.name), face);
                 const bool fullWidth = (c.unicode() >= 0x3000 && c.unicode() <= 0x303f) ||
                                        (c.unicode() >= 0xff00 && c.unicode() <= 0xffef);
                 if (isHan(c) || fullWidth) {
@@ -174,7 +180,11 @@ private slots:
         const int gap = widestInnerGap(font, text);
         const int asciiGap = widestInnerGap(font, ascii);
         QVERIFY2(gap <= asciiGap + font.pixelSize() / 8,
-                 qPrintable(QStringLiteral("widest blank in %1: %2 px, in %3: %4 px").arg(text).arg(gap).arg(ascii).arg(asciiGap)));
+                 qPrintable(QStringLiteral("widest blank in %1: %2 px, in %3: %4 px")
+                                .arg(text)
+                                .arg(gap)
+                                .arg(ascii)
+                                .arg(asciiGap)));
     }
 };
 
