@@ -37,7 +37,8 @@ Item {
             scrolling.scrollTo(scrolling.flickable.contentHeight, true)
             return true
         case Qt.Key_Escape:
-            if (shownScreen === Training.ShownScreen.Configuration || inRound
+            if (shownScreen === Training.ShownScreen.FrequencyModes
+                    || shownScreen === Training.ShownScreen.Configuration || inRound
                     || shownScreen === Training.ShownScreen.EndOfRound) {
                 model.goHome()
                 return true

@@ -145,7 +145,8 @@ KeyboardTestCase {
         waitForFocus(root, "start-round")
     }
 
-    // Escape leaves the configuration but stays with the settings panel while it is open.
+    // Escape leaves the configuration and the frequency exercises, but stays with the settings
+    // panel while it is open.
     function test_escapeAndSettingsKeys() {
         const root = makeRoot("shipped", 815, 665)
         const model = root.model
@@ -162,5 +163,10 @@ KeyboardTestCase {
         press(root, "category-triad")
         keyClick(Qt.Key_Escape)
         compare(model.screen, Training.AppScreen.Home)
+        press(root, "category-frequency")
+        compare(model.screen, Training.AppScreen.FrequencyModes)
+        keyClick(Qt.Key_Escape)
+        compare(model.screen, Training.AppScreen.Home)
+        waitForFocus(root, "category-" + model.categories[0].id)
     }
 }
