@@ -1,11 +1,10 @@
 // The window's content: background, scroll area, header with the settings button, the screen
 // the model asks for and the settings sheet. Owns the model unless one is handed in (tests do),
-// and reports to it when the window leaves the foreground. Also the window's keyboard: the
-// round's keys, scrolling, and where focus and the view go after each change of screen or phase.
+// and reports to it when the window leaves the foreground. The window's keys, its scrolling and
+// where focus goes after each change are parts of their own, set up below.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Templates as T
 import QtQuick.Window
 import Harkwell.Model
 
@@ -46,278 +45,40 @@ FocusScope {
 
     // True until a change of screen or phase has been followed by focus and scrolling, and while
     // the view scrolls to what the change brought.
-    readonly property bool scrollingIntoView: settlePending || scrollAnimation.running
-    property bool settlePending: false
-    property bool settling: false
+    readonly property bool scrollingIntoView: focusPlacement.busy
 
     readonly property int shownScreen: model ? model.shownScreen : Training.ShownScreen.Home
     readonly property bool inRound: shownScreen === Training.ShownScreen.Session
 
-    // Layout is finished only when the next frame is prepared, so focus and scrolling wait
-    // for it.
-    function scheduleSettle(): void {
-        settlePending = true
-        const window = root.Window.window
-        if (window)
-            window.update()
-    }
-
-    Connections {
-        target: root.Window.window
-        ignoreUnknownSignals: true
-        function onAfterAnimating(): void {
-            if (!root.settlePending)
-                return
-            root.settlePending = false
-            root.settle()
-        }
-        function onActiveFocusItemChanged(): void {
-            const window = root.Window.window
-            if (!root.settling && window && window.activeFocusItem)
-                root.bringIntoView([window.activeFocusItem], true)
-        }
-    }
-    Connections {
-        target: root.model
-        function onShownScreenChanged(): void {
-            root.scheduleSettle()
-        }
-    }
-    Connections {
-        target: root.model ? root.model.flow : null
-        function onPhaseChanged(): void {
-            root.scheduleSettle()
-        }
-        function onQuestionChanged(): void {
-            root.scheduleSettle()
-        }
-    }
-
-    function named(node: Item, name: string): Item {
-        if (!node)
-            return null
-        if (node.objectName === name)
-            return node
-        const children = node.children
-        for (let i = 0; i < children.length; ++i) {
-            const found = named(children[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     function usable(item: Item): bool {
-        if (!item || !item.enabled || item.opacity === 0)
-            return false
-        for (let node = item; node && node !== root; node = node.parent) {
-            if (!node.visible)
-                return false
-        }
-        return true
+        return focusPlacement.usable(item)
     }
 
-    // The control a keyboard user starts from on what is shown now; null where the moment
-    // offers none (the question is still sounding).
-    function focusTarget(): Item {
-        if (!model)
-            return null
-        const flow = model.flow
-        const question = flow.currentQuestion
-        let names = []
-        switch (shownScreen) {
-        case Training.ShownScreen.Home:
-            names = model.categories.length > 0 ? ["category-" + model.categories[0].id] : []
-            break
-        case Training.ShownScreen.FrequencyModes:
-            names = ["frequency-mode-frequency"]
-            break
-        case Training.ShownScreen.Configuration:
-            names = ["start-round", "navigation-back"]
-            break
-        case Training.ShownScreen.EndOfRound:
-            names = ["start-another-round"]
-            break
-        case Training.ShownScreen.Session:
-            if (flow.phase === Training.SessionPhase.Answering && question && question.options.length > 0)
-                names = ["answer-" + question.options[0].id]
-            else if (flow.phase === Training.SessionPhase.Revealed)
-                names = ["next-question"]
-            else if (flow.phase === Training.SessionPhase.Failed)
-                names = ["resume-playback"]
-            break
-        case Training.ShownScreen.LoadingError:
-            names = ["settings-button", "settings-button-compact"]
-            break
-        }
-        for (const name of names) {
-            const item = named(stack, name)
-            if (usable(item))
-                return item
-        }
-        return null
+    ScrollIntoView {
+        id: scrollControl
+        flickable: scroller
     }
 
-    // The parts of the screen the moment is about, most important first.
-    function viewTargets(): list<Item> {
-        if (!model || !inRound)
-            return []
-        const names = {
-            [Training.SessionPhase.Answering]: ["answer-grid", "status-line", "action-row"],
-            [Training.SessionPhase.Revealed]: ["result-block", "action-row", "answer-grid"],
-            [Training.SessionPhase.Failed]: ["error-line", "action-row"]
-        }[model.flow.phase] || []
-        return names.map(name => named(stack, name)).filter(item => item !== null && item.visible)
+    FocusPlacement {
+        id: focusPlacement
+        scope: root
+        content: stack
+        scrolling: scrollControl
+        model: root.model
+        suspended: root.settingsShown
     }
 
-    // Qt hands the focus of a control that is disabled or hidden to the next one in the chain;
-    // such a control is not what the user chose, and Return would activate it.
-    function placeFocus(): void {
-        if (settingsShown)
-            return
-        const window = root.Window.window
-        const current = window ? window.activeFocusItem : null
-        const target = focusTarget()
-        if (target) {
-            // Given anew so that the reason, and with it the focus ring, is the keyboard's.
-            if (target.activeFocus)
-                target.focus = false
-            target.forceActiveFocus(Qt.TabFocusReason)
-            return
-        }
-        const control = current as T.Control
-        if (!usable(current) || (control && control.focusReason === Qt.OtherFocusReason)) {
-            if (current && current !== root && isInside(current, root))
-                current.focus = false
-            root.forceActiveFocus()
-        }
+    RoundKeys {
+        id: roundKeys
+        scrolling: scrollControl
+        placement: focusPlacement
+        model: root.model
     }
 
-    function settle(): void {
-        settling = true
-        placeFocus()
-        settling = false
-        const targets = viewTargets()
-        if (targets.length > 0)
-            bringIntoView(targets, true)
-    }
-
-    // Scrolls as little as possible so that the items lie in view: as many of them, in order,
-    // as fit together.
-    function bringIntoView(items: list<Item>, animated: bool): void {
-        const content = scroller.contentItem
-        const margin = 12
-        let top = Infinity
-        let bottom = -Infinity
-        for (const item of items) {
-            if (!item || !content || !isInside(item, content))
-                continue
-            const place = item.mapToItem(content, 0, 0)
-            const newTop = Math.min(top, place.y)
-            const newBottom = Math.max(bottom, place.y + item.height)
-            if (top !== Infinity && newBottom - newTop + 2 * margin > scroller.height)
-                break
-            top = newTop
-            bottom = newBottom
-        }
-        if (top === Infinity)
-            return
-        const current = scrollAnimation.running ? scrollAnimation.to : scroller.contentY
-        let target = current
-        if (bottom - top + 2 * margin > scroller.height || top - margin < current)
-            target = top - margin
-        else if (bottom + margin > current + scroller.height)
-            target = bottom + margin - scroller.height
-        scrollTo(target, animated)
-    }
-
-    function isInside(item: Item, ancestor: Item): bool {
-        for (let node = item; node; node = node.parent) {
-            if (node === ancestor)
-                return true
-        }
-        return false
-    }
-
-    function scrollTo(position: real, animated: bool): void {
-        const target = Math.max(0, Math.min(position, scroller.contentHeight - scroller.height))
-        scrollAnimation.stop()
-        if (animated && Math.abs(target - scroller.contentY) > 0.5) {
-            scrollAnimation.from = scroller.contentY
-            scrollAnimation.to = target
-            scrollAnimation.start()
-        } else {
-            scroller.contentY = target
-        }
-    }
-
-    // The round's keys act on the model with the buttons' own enabling rules; everything else
-    // is left to the focused control.
     Keys.onPressed: event => {
         if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
             return
-        event.accepted = root.handleKey(event.key)
-    }
-
-    function handleKey(key: int): bool {
-        if (!model)
-            return false
-        const flow = model.flow
-        const phase = flow.phase
-        switch (key) {
-        case Qt.Key_PageUp:
-            scrollTo((scrollAnimation.running ? scrollAnimation.to : scroller.contentY) - scroller.height * 0.9, true)
-            return true
-        case Qt.Key_PageDown:
-            scrollTo((scrollAnimation.running ? scrollAnimation.to : scroller.contentY) + scroller.height * 0.9, true)
-            return true
-        case Qt.Key_Home:
-            scrollTo(0, true)
-            return true
-        case Qt.Key_End:
-            scrollTo(scroller.contentHeight, true)
-            return true
-        case Qt.Key_Escape:
-            if (shownScreen === Training.ShownScreen.Configuration || inRound
-                    || shownScreen === Training.ShownScreen.EndOfRound) {
-                model.goHome()
-                return true
-            }
-            return false
-        case Qt.Key_R:
-            if (!inRound)
-                return false
-            if (phase === Training.SessionPhase.Failed)
-                model.playCurrent()
-            else if (!flow.hasResult && flow.mode === Training.TrainingMode.Training
-                     && phase === Training.SessionPhase.Answering)
-                model.play(Training.PlaybackPurpose.Practice)
-            else if (flow.hasResult && !flow.isPlaying)
-                model.play(Training.PlaybackPurpose.Review)
-            return true
-        case Qt.Key_Return:
-        case Qt.Key_Enter: {
-            if (inRound && phase === Training.SessionPhase.Revealed) {
-                model.nextQuestion()
-                return true
-            }
-            const window = root.Window.window
-            const button = (window ? window.activeFocusItem : null) as T.AbstractButton
-            if (button && usable(button)) {
-                button.clicked()
-                return true
-            }
-            return false
-        }
-        }
-        if (key >= Qt.Key_1 && key <= Qt.Key_9 && inRound && phase === Training.SessionPhase.Answering) {
-            const options = flow.currentQuestion ? flow.currentQuestion.options : []
-            const position = key - Qt.Key_1
-            if (position < options.length)
-                model.answer(options[position].id)
-            return true
-        }
-        return false
+        event.accepted = roundKeys.handle(event.key)
     }
 
     // Settings are offered where the header shows their button.
@@ -335,7 +96,7 @@ FocusScope {
     Component.onCompleted: {
         if (!model)
             model = ownModel.createObject(root)
-        scheduleSettle()
+        focusPlacement.schedule()
     }
     // Leaving the view stops the sound and forgets the round.
     Component.onDestruction: {
@@ -386,14 +147,6 @@ FocusScope {
             background: Item {}
         }
 
-        NumberAnimation {
-            id: scrollAnimation
-            target: scroller
-            property: "contentY"
-            duration: 180
-            easing.type: Easing.OutCubic
-        }
-
         Column {
             id: stack
             objectName: "root-stack"
@@ -425,12 +178,12 @@ FocusScope {
         onDismissed: root.settingsShown = false
         // Back to the button that opened it.
         onClosed: {
-            const button = [root.named(stack, "settings-button"), root.named(stack, "settings-button-compact")]
+            const button = [focusPlacement.named(stack, "settings-button"), focusPlacement.named(stack, "settings-button-compact")]
                 .find(item => root.usable(item))
             if (button)
                 button.forceActiveFocus(Qt.TabFocusReason)
             else
-                root.scheduleSettle()
+                focusPlacement.schedule()
         }
         contentItem: SettingsPanel {
             objectName: "settings-panel"

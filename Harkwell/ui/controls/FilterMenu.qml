@@ -3,7 +3,6 @@
 // window.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Shapes
 import QtQuick.Templates as T
 import Harkwell.UI
@@ -102,83 +101,15 @@ T.ComboBox {
         }
     }
 
-    delegate: T.ItemDelegate {
-        id: row
-        required property int index
-        required property var modelData
-
-        readonly property string group: menu.groupOf(modelData.id)
+    delegate: FilterMenuRow {
+        group: menu.groupOf(modelData.id)
         // The first filter of a group carries the group's heading above it.
-        readonly property bool opensGroup: group !== ""
+        opensGroup: group !== ""
             && (index === 0 || menu.groupOf(menu.ordered[index - 1].id) !== group)
-        readonly property real headingHeight: opensGroup ? heading.implicitHeight + 14 : 0
-        readonly property bool chosen: menu.currentIndex === index
-
-        objectName: "filter-item-" + modelData.id
-        width: ListView.view ? ListView.view.width : implicitWidth
-        text: Tr.t(modelData.label)
-        font.pixelSize: AppPalette.subheadline
-        font.weight: chosen ? Font.DemiBold : Font.Normal
+        heading: menu.headingOf(group)
+        chosen: menu.currentIndex === index
         highlighted: menu.highlightedIndex === index
         hoverEnabled: menu.hoverEnabled
-        topInset: headingHeight
-        topPadding: headingHeight + 7
-        bottomPadding: 7
-        leftPadding: group === "" ? 12 : 22
-        rightPadding: 12
-        implicitWidth: implicitContentWidth + leftPadding + rightPadding
-        implicitHeight: headingHeight + Math.max(32, implicitContentHeight + 14)
-
-        contentItem: RowLayout {
-            spacing: 8
-            Text {
-                Layout.fillWidth: true
-                text: row.text
-                font: row.font
-                color: row.chosen ? AppPalette.accent : AppPalette.text
-                elide: Text.ElideRight
-                Accessible.ignored: true
-            }
-            SymbolIcon {
-                Layout.alignment: Qt.AlignVCenter
-                visible: row.chosen
-                symbol: "checkmark"
-                size: 13
-            }
-        }
-
-        background: Rectangle {
-            radius: 8
-            color: row.highlighted || row.down
-                   ? AppPalette.withOpacity(AppPalette.accent, 0.14)
-                   : (row.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent")
-        }
-
-        StyledText {
-            id: heading
-            objectName: "filter-heading-" + row.group
-            x: 12
-            y: 10
-            visible: row.opensGroup
-            text: menu.headingOf(row.group)
-            font.pixelSize: AppPalette.caption2
-            font.weight: Font.DemiBold
-            font.letterSpacing: 1
-            color: AppPalette.muted
-            Accessible.role: Accessible.Heading
-        }
-        // A heading is not part of the item below it: presses on it choose nothing.
-        MouseArea {
-            width: parent.width
-            height: row.headingHeight
-            visible: row.opensGroup
-            acceptedButtons: Qt.AllButtons
-        }
-
-        Accessible.onPressAction: row.clicked()
-        Accessible.name: text
-        Accessible.checkable: true
-        Accessible.checked: chosen
     }
 
     popup: T.Popup {

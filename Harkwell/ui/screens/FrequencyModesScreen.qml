@@ -21,6 +21,7 @@ Column {
         width: parent.width
         appModel: screen.appModel
         status: "频率 / EQ"
+        backShortcut: "Esc"
     }
 
     StyledText {

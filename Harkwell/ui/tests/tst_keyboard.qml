@@ -1,52 +1,12 @@
-// Whole rounds played with the keyboard alone, and what the view keeps in sight: at each
-// moment that asks something of the user, its controls lie inside the window.
+// Whole rounds played with the keyboard alone, and where focus goes as the round and the
+// screens change.
 import QtQuick
 import QtQuick.Controls
 import QtTest
 import Harkwell.Model
 
-ViewTestCase {
+KeyboardTestCase {
     name: "Keyboard"
-
-    function focused(root) {
-        return root.Window.window.activeFocusItem
-    }
-
-    function waitForFocus(root, name) {
-        tryVerify(() => { const item = focused(root); return item && item.objectName === name }, 3000,
-                  "focus on " + name + ", not on " + (focused(root) ? focused(root).objectName : "nothing"))
-        verify(focused(root).visualFocus, name + " draws its focus ring " + focused(root).focusReason)
-    }
-
-    function inView(root, target) {
-        const place = target.mapToItem(root, 0, 0)
-        return target.visible && place.x >= 0 && place.y >= 0
-            && place.x + target.width <= root.width + 0.5 && place.y + target.height <= root.height + 0.5
-    }
-
-    // Waits for the view to settle, then checks that every named item is in full view.
-    function verifyInView(root, names, moment) {
-        const targets = names.map(name => item(root, name))
-        tryVerify(() => !root.scrollingIntoView && targets.every(target => inView(root, target)), 3000,
-                  moment + ": " + names.filter((name, i) => !inView(root, targets[i])).join(", ")
-                  + " out of view at " + root.width + "×" + root.height)
-    }
-
-    function answerNames(model) {
-        return model.flow.currentQuestion.options.map(option => "answer-" + option.id)
-    }
-
-    function correctKey(model) {
-        const correct = correctOption(model)
-        return Qt.Key_1 + model.flow.currentQuestion.options.findIndex(option => option.id === correct)
-    }
-
-    // Tab or Shift+Tab until the named control has focus.
-    function tabTo(root, name, backwards) {
-        for (let i = 0; i < 20 && !(focused(root) && focused(root).objectName === name); ++i)
-            keyClick(Qt.Key_Tab, backwards ? Qt.ShiftModifier : Qt.NoModifier)
-        waitForFocus(root, name)
-    }
 
     function test_roundByKeyboard_data() {
         return [
@@ -145,64 +105,6 @@ ViewTestCase {
         verify(!rig.soundPlaying())
     }
 
-    // The smallest window, in both kinds of round: with four answers everything the moment
-    // asks for fits; with seven, the reveal and the pause span more than the window's height,
-    // so the verdict and the message come first.
-    function test_inViewInTheSmallestWindow_data() {
-        return [
-            { tag: "triads practice", category: "triad", mode: Training.TrainingMode.Training,
-              revealed: ["verdict-line", "next-question"], paused: ["error-line", "resume-playback"] },
-            { tag: "triads timed", category: "triad", mode: Training.TrainingMode.Normal,
-              revealed: ["verdict-line", "next-question"], paused: ["error-line", "resume-playback"] },
-            { tag: "single notes practice", category: "single", mode: Training.TrainingMode.Training,
-              revealed: ["verdict-line"], paused: ["error-line"] },
-            { tag: "single notes timed", category: "single", mode: Training.TrainingMode.Normal,
-              revealed: ["verdict-line"], paused: ["error-line"] }
-        ]
-    }
-
-    function test_inViewInTheSmallestWindow(data) {
-        const root = makeRoot("shipped", 470, 525)
-        const model = root.model
-        press(root, "category-" + data.category)
-        press(root, "mode-" + model.modes.find(entry => entry.mode === data.mode).id)
-        press(root, "start-round")
-
-        // Paused before the answer: the answers are laid out, though not shown.
-        tryVerify(() => rig.soundPlaying(), 5000, "the question sounds")
-        rig.changeAudioDevice()
-        tryCompare(model.flow, "phase", Training.SessionPhase.Failed)
-        verifyInView(root, data.paused, "paused")
-        keyClick(Qt.Key_R)
-
-        playToAnswering(model)
-        verifyInView(root, answerNames(model), "answering")
-
-        // The scroll keys move the view and back.
-        const scroller = item(root, "root-scroll")
-        verify(scroller.contentHeight > scroller.height)
-        // The indicator shows that there is more, at rest too.
-        const indicator = scroller.ScrollBar.vertical
-        verify(indicator.visible && indicator.contentItem.opacity > 0 && indicator.size < 1,
-               "the scroll indicator is shown")
-        keyClick(Qt.Key_Home)
-        tryCompare(scroller, "contentY", 0)
-        keyClick(Qt.Key_End)
-        tryCompare(scroller, "contentY", scroller.contentHeight - scroller.height)
-        keyClick(Qt.Key_PageUp)
-        tryVerify(() => !root.scrollingIntoView && scroller.contentY < scroller.contentHeight - scroller.height)
-
-        keyClick(correctKey(model))
-        verifyInView(root, data.revealed, "revealed")
-
-        // Paused after the answer.
-        keyClick(Qt.Key_R)
-        tryVerify(() => rig.soundPlaying(), 5000, "the replay sounds")
-        rig.changeAudioDevice()
-        tryCompare(model.flow, "phase", Training.SessionPhase.Failed)
-        verifyInView(root, data.paused, "paused")
-    }
-
     // When the timed round moves on by itself, focus leaves the next button as it disappears,
     // and returns to the answers once they can be chosen.
     function test_focusFollowsTheTimedRound() {
@@ -243,7 +145,8 @@ ViewTestCase {
         waitForFocus(root, "start-round")
     }
 
-    // Escape leaves the configuration but stays with the settings panel while it is open.
+    // Escape leaves the configuration and the frequency exercises, but stays with the settings
+    // panel while it is open.
     function test_escapeAndSettingsKeys() {
         const root = makeRoot("shipped", 815, 665)
         const model = root.model
@@ -260,5 +163,10 @@ ViewTestCase {
         press(root, "category-triad")
         keyClick(Qt.Key_Escape)
         compare(model.screen, Training.AppScreen.Home)
+        press(root, "category-frequency")
+        compare(model.screen, Training.AppScreen.FrequencyModes)
+        keyClick(Qt.Key_Escape)
+        compare(model.screen, Training.AppScreen.Home)
+        waitForFocus(root, "category-" + model.categories[0].id)
     }
 }

@@ -1,0 +1,82 @@
+// The window's keys: the round's (answer by number, replay or resume, go on), scrolling by
+// the page and to either end, and Escape back to the exercises. They act on the model with the
+// buttons' own enabling rules; everything else is left to the focused control.
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Window
+import Harkwell.Model
+import Harkwell.UI
+
+Item {
+    id: keys
+
+    required property ScrollIntoView scrolling
+    required property FocusPlacement placement
+    property AppModel model: null
+
+    readonly property int shownScreen: model ? model.shownScreen : Training.ShownScreen.Home
+    readonly property bool inRound: shownScreen === Training.ShownScreen.Session
+
+    // Whether the key was taken.
+    function handle(key: int): bool {
+        if (!model)
+            return false
+        const flow = model.flow
+        const phase = flow.phase
+        switch (key) {
+        case Qt.Key_PageUp:
+            scrolling.scrollByPages(-1)
+            return true
+        case Qt.Key_PageDown:
+            scrolling.scrollByPages(1)
+            return true
+        case Qt.Key_Home:
+            scrolling.scrollTo(0, true)
+            return true
+        case Qt.Key_End:
+            scrolling.scrollTo(scrolling.flickable.contentHeight, true)
+            return true
+        case Qt.Key_Escape:
+            if (shownScreen === Training.ShownScreen.FrequencyModes
+                    || shownScreen === Training.ShownScreen.Configuration || inRound
+                    || shownScreen === Training.ShownScreen.EndOfRound) {
+                model.goHome()
+                return true
+            }
+            return false
+        case Qt.Key_R:
+            if (!inRound)
+                return false
+            if (phase === Training.SessionPhase.Failed)
+                model.playCurrent()
+            else if (!flow.hasResult && flow.mode === Training.TrainingMode.Training
+                     && phase === Training.SessionPhase.Answering)
+                model.play(Training.PlaybackPurpose.Practice)
+            else if (flow.hasResult && !flow.isPlaying)
+                model.play(Training.PlaybackPurpose.Review)
+            return true
+        case Qt.Key_Return:
+        case Qt.Key_Enter: {
+            if (inRound && phase === Training.SessionPhase.Revealed) {
+                model.nextQuestion()
+                return true
+            }
+            const window = keys.Window.window
+            const button = (window ? window.activeFocusItem : null) as T.AbstractButton
+            if (button && placement.usable(button)) {
+                button.clicked()
+                return true
+            }
+            return false
+        }
+        }
+        if (key >= Qt.Key_1 && key <= Qt.Key_9 && inRound && phase === Training.SessionPhase.Answering) {
+            const options = flow.currentQuestion ? flow.currentQuestion.options : []
+            const position = key - Qt.Key_1
+            if (position < options.length)
+                model.answer(options[position].id)
+            return true
+        }
+        return false
+    }
+}
