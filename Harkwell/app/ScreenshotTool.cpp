@@ -176,11 +176,11 @@ bool shootLanguage(const QString& language, const QString& directory) {
 
     model->goHome();
     view.resize(815, 665);
-    view.rootObject()->setProperty("destination", QStringLiteral("settings"));
+    view.rootObject()->setProperty("settingsShown", true);
     ok = shooter.shoot(QStringLiteral("settings") + suffix) && ok;
 
     // A narrow window: one column of cards and the session's compact layout.
-    view.rootObject()->setProperty("destination", QString());
+    view.rootObject()->setProperty("settingsShown", false);
     view.resize(470, 560);
     ok = shooter.shoot(QStringLiteral("home-narrow") + suffix) && ok;
     view.resize(470, 1150);
@@ -189,6 +189,25 @@ bool shootLanguage(const QString& language, const QString& directory) {
     ok = playToAnswering(rig, *model) && ok;
     ok = shooter.shoot(QStringLiteral("answering-narrow") + suffix) && ok;
     model->goHome();
+
+    // What a user sees at the smallest, the default and a large window: the home screen, and a
+    // question as it is answered and revealed, scrolled the way the window scrolls it.
+    const struct {
+        const char* name;
+        QSize size;
+    } windows[] = {{"470x525", {470, 525}}, {"815x665", {815, 665}}, {"1400x900", {1400, 900}}};
+    for (const auto& window : windows) {
+        const QString size = QLatin1Char('-') + QString::fromLatin1(window.name) + suffix;
+        view.resize(window.size);
+        ok = shooter.shoot(QStringLiteral("window-home") + size) && ok;
+        model->openCategory(QStringLiteral("single"));
+        model->startRound();
+        ok = playToAnswering(rig, *model) && ok;
+        ok = shooter.shoot(QStringLiteral("window-answering") + size) && ok;
+        model->answer(wrongOption(*model));
+        ok = shooter.shoot(QStringLiteral("window-revealed") + size) && ok;
+        model->goHome();
+    }
     return ok;
 }
 
