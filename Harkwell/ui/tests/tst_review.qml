@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a round looked back on: the score and one row per question, replaying rows by
 // mouse, keyboard and screen reader, and the round of the questions missed.
 import QtQuick
@@ -59,7 +60,10 @@ ViewTestCase {
             compare(findChild(row, "review-correct").text, t(want.correct))
             compare(findChild(row, "review-answer").text,
                     want.timedOut ? t("时间到了") : t("你的答案：") + t(want.answer))
-            compare(findChild(row, "review-mark").symbol, want.right ? "checkmark" : "xmark")
+            const mark = findChild(row, "review-mark")
+            compare(mark.symbol, want.right ? "checkmark" : "xmark")
+            // The mark is drawn, not just named: its image is among the program's resources.
+            tryCompare(mark, "status", Image.Ready)
         }
         verify(!findChild(root, "review-row-" + (rows.length + 1)))
     }
