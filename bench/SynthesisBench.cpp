@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering time of one question of each category, fast path against the formula-by-formula
 // version. Run a Release/RelWithDebInfo build: build/bench/SynthesisBench
 #include <benchmark/benchmark.h>

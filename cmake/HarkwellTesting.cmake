@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # harkwell_add_test(): the one way a test joins CTest, whatever runs it.
 #
 #   harkwell_add_test(<name> <kind> LABEL <label>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in a build directory writes harkwell_<version>_amd64.deb.
 # For a package to hand out, configure the build with
 #   -DCMAKE_INSTALL_PREFIX=/usr -DHARKWELL_BUILD_TREE_RESOURCES=OFF -DBUILD_TESTING=OFF

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Facts and switches that the program, its desktop data and its Debian package share.
 # Included before the subdirectories; cmake/Packaging.cmake (the package itself) comes last.
 

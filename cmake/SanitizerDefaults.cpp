@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built into every program of an AddressSanitizer build, so that tests, test discovery during
 // the build and tools the build runs all use these defaults without any environment
 // (ASAN_OPTIONS and LSAN_OPTIONS in the environment still take precedence).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Reads the dynamic section of ELF files and fails on a library search path that depends on
 # the directory the program is started from.
 #

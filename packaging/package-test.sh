@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from SOURCE in WORK/build, checks it with lintian and dpkg-deb,
 # unpacks it into WORK/root and runs the unpacked program from outside both trees.
 #

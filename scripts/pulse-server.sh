@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A private, headless sound server for the tests, speaking the pulse protocol: the PulseAudio
 # daemon, or PipeWire with WirePlumber and pipewire-pulse (what Debian 12 desktops run) on a
 # session bus of its own. Either has its own HOME and runtime directory, one null sink, and is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The peaking equaliser of EQ questions and the plain second-order section.
 #include <cmath>
 

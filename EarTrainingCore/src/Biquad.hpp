@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One second-order section with its state, for filtering sample by sample without buffers.
 #pragma once
 

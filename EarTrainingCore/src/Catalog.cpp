@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Category raw values, the pool lookup and loading catalog.json from the resource bundle.
 #include "EarTrainingCore/Catalog.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Strict decoding of catalog.json. The document is parsed once and then walked by
 // hand, so that every rule of the format (exact keys, null as absent only where a
 // key is optional, integral ranges, all-or-nothing) is decided here and not by the

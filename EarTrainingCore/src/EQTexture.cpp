@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seeded instrument texture of EQ questions: an arpeggio of decaying harmonics over a bass
 // note and noise bursts, restarted every quarter second.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gated K-weighted loudness (one channel, linear scale) and matching a buffer to it.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The render entry point: per-category recipes and the final check.
 #include "EarTrainingCore/MusicDSP.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the fast and the plain synthesis code.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every synthesis formula evaluated literally, one sample at a time: the yardstick for the fast
 // versions (agreement tests and benchmarks), never used by the application.
 #include <algorithm>

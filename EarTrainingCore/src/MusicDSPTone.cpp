@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decaying sine test tone of frequency questions.
 #include <algorithm>
 #include <cmath>

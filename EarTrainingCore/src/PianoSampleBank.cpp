@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The piano recordings, decoded once per process and shared read-only by every render.
 #include <cmath>
 #include <fstream>

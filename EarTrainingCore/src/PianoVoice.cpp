@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The piano voice: notes sounded together, each resampled from its nearest recording.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Identities of questions and the round builder.
 #include "EarTrainingCore/QuestionSelection.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding EarTrainingCore_EarTrainingCore.bundle next to an installed or a build-tree program.
 #include "EarTrainingCore/ResourceBundle.hpp"
 

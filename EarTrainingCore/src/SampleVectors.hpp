@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-buffer loops written with the compiler's vector types, four samples at a time. Each
 // lane does exactly the scalar arithmetic, so results match the one-sample-at-a-time code.
 // The full-scale check also has an AVX2 form, picked at run time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reproducible random words for tests and tools.
 #include "EarTrainingCore/QuestionSelection.hpp"
 

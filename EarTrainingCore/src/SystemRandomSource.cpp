@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The random source of real rounds: xoshiro256** seeded from the operating system.
 #include "EarTrainingCore/QuestionSelection.hpp"
 

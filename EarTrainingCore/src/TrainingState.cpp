@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round's state machine. Every operation applies completely or not at all.
 #include "EarTrainingCore/TrainingState.hpp"
 

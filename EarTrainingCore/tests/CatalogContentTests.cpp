@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped question bank: every question must sound what it claims to be.
 //
 // The music theory here is written from scratch on purpose (scales from their step

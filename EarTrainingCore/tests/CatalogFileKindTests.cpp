@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // catalog.json must be a regular file of bounded size; anything else fails at once as a read error.
 #include <gtest/gtest.h>
 

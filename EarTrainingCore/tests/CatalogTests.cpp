@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalog's JSON rules, its lookups and loading from a resource directory.
 #include <gtest/gtest.h>
 

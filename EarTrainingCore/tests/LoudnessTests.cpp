@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EQ texture, peaking filter, second-order sections and gated loudness.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast renderers must reproduce the formulas, evaluated literally, to 1e-6 on every sample.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Piano voice, progression layout, test tone, sample bank and the render entry point.
 #include <gtest/gtest.h>
 

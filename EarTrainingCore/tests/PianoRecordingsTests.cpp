@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the nineteen shipped piano recordings themselves: format, length and tuning.
 // The pitch is measured here by complex demodulation at the note's frequency and a
 // regression on the phase, a different method from the spectral-peak search that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Identities of questions, the random sources and the round builder.
 #include <gtest/gtest.h>
 

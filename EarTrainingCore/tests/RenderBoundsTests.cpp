@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every segment is bounded before its buffer is allocated; up to the bound it renders as usual.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locating EarTrainingCore_EarTrainingCore.bundle among candidate directories.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every question of the shipped bank must render both of its segments with the shipped piano.
 #include <gtest/gtest.h>
 

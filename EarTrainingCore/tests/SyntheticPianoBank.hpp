@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Piano banks with known content, so synthesis tests do not depend on the shipped recordings.
 #pragma once
 

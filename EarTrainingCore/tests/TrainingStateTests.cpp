@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round's state machine: transitions, refusals, tickets, deadlines and scoring.
 #include <gtest/gtest.h>
 

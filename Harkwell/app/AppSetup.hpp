@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program, its screenshot tool and its view tests share when they start Qt Quick:
 // names, font, style and the import path of our QML modules.
 #pragma once

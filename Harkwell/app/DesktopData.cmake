@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What a desktop needs besides the program: the desktop entry, the icon in every size the
 # hicolor theme lists, the AppStream metadata and the manual page. Included from this
 # directory's CMakeLists.txt, so the rendered icons can also be linked into the program.

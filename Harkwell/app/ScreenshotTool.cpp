@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // harkwell_screenshots: renders the main screens in Chinese and English to PNG files.
 //   harkwell_screenshots [output-directory]   (default: screenshots in the working directory)
 // Runs on any Qt platform; use QT_QPA_PLATFORM=offscreen without a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending the program on SIGTERM (the desktop's logout), SIGINT and SIGHUP the same way as
 // closing its window: the event loop returns and everything is torn down in order.
 #pragma once

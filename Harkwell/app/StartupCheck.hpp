@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A start without the event loop that says whether the program found everything it needs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Work done ahead of the user's first request so that the first sound comes as fast as the
 // later ones, started once the window is on screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Harkwell: reads its command line, then starts the Qt application and opens its one window.
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tells from the sound server's sink-info reports when the output of the sink in use changed
 // without the sink changing: a new active port (headphones plugged into the same output).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound server side of NativeAudio, behind a small interface so that the playback
 // logic (serial, pending, order of steps) can be tested with a fake.
 #pragma once

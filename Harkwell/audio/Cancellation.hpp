@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cooperative cancellation for tasks bound to the main thread.
 #pragma once
 

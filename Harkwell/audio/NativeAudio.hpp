@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application's only path to the loudspeakers: one buffer at a time, awaited until heard.
 #pragma once
 

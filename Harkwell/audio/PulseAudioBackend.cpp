@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PulseAudioBackend.hpp"
 
 #include <pulse/rtclock.h>

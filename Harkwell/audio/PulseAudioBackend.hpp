@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AudioBackend on libpulse: one context and one float32 mono 44 100 Hz playback stream,
 // driven by a pa_threaded_mainloop. Everything it reports comes from that loop's thread.
 #pragma once

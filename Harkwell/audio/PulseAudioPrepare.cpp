@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connecting the context ahead of the first playback: the user is still choosing an exercise,
 // so the first start() finds a server that already knows us and only opens the stream.
 #include "PulseAudioBackend.hpp"

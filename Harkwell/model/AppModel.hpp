@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one object behind the window: the question bank, navigation, the chosen exercise and
 // the running round, with the driver that plays it in time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timed round's deadline watch: every 100 ms it runs one check, until the check reports
 // that nothing is left to watch or the task is cancelled.
 #pragma once

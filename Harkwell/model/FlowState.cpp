@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FlowState.hpp"
 
 #include <cmath>

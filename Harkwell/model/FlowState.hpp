@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The running round as the views see it: a QObject over the round's TrainingState that
 // announces each group of changes with a signal of its own.
 #pragma once

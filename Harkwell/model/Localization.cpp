@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Localization.hpp"
 
 #include <QJSEngine>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface language preference and the translation of displayed texts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One hearing of the current question: render and play the reference, then the target,
 // reporting each step to the round under the playback's ticket.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering a question's sound off the main thread, with the samples handed back on it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round just played, as its summary shows it: one row per question with the right answer,
 // the user's answer and whether it was right, the score, and a replay of any row (reference,
 // then target) once the round has ended. It reads the answers from the round itself, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a round in time: plays each question (reference, then target), records answers, watches
 // the deadlines and stops the sound when the round is left or interrupted. It owns the round,
 // the audio output and the tasks that drive them.

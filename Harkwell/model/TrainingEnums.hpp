@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round's states as QML compares them: each enumeration mirrors one of the program's own
 // (same cases, same values) in the capitalised spelling that QML needs to reach a case. The
 // raw-value strings of the originals stay where text is stored or exchanged.

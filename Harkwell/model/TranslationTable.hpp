@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed Chinese-to-English table behind the interface language.
 #pragma once
 

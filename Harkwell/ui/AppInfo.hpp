@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Facts about this build that the settings panel shows or links to; fixed at build time.
 #pragma once
 

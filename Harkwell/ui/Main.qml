@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application's one window.
 import QtQuick
 import QtQuick.Controls

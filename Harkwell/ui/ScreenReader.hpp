@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader that keeps its own copy of the window's tree (as Orca does) needs to be
 // told: controls that appear after it read the tree, and messages to speak when they change.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's content: background, scroll area, header with the settings button, the screen
 // the model asks for and the settings sheet. Owns the model unless one is handed in (tests do),
 // and reports to it when the window leaves the foreground. The window's keys, its scrolling and

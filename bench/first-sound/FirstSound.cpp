@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // harkwell_first_sound: how long the first sound after launch takes, from the click on the
 // start button to the first sample of it at the sound server's null sink monitor.
 //   harkwell_first_sound [--think-ms N] [--sink NAME]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seven banks and the home screen's entries.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The home screen's six entries; the frequency entry leads to both frequency exercises.
 #include "Banks.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Triads and seventh chords in root position on all twelve roots, each after its root alone.
 #include "Banks.hpp"
 #include "ChordQuality.hpp"

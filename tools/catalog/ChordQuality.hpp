@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chord qualities as stacked chord tones, each a letter distance and a semitone distance
 // from the root, so that the tones can be both sounded and spelled.
 #pragma once

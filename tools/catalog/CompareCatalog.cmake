@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the generator into a scratch file and fails unless it matches the committed one.
 execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dominant 9th, 11th and 13th chords, and inversions of triads and dominant sevenths.
 #include "Banks.hpp"
 #include "ChordQuality.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test-tone frequencies against a 1 kHz reference, and EQ bands on an instrument texture.
 #include "Banks.hpp"
 

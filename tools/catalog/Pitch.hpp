@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Spelled pitches and keys: what a note is called in a key, not just its number.
 #pragma once
 

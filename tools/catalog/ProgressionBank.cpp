@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Common functional progressions in all twelve major and natural minor keys.
 #include "Banks.hpp"
 #include "Pitch.hpp"

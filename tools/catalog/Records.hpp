@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalog's records as the generator builds them, and their JSON form.
 #pragma once
 

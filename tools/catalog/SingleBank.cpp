@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scale degrees 1–7 in every major and natural minor key, heard against the tonic.
 #include "Banks.hpp"
 #include "Pitch.hpp"

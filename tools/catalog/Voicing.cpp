@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Voicing.hpp"
 
 #include <algorithm>

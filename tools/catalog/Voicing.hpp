@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Four-part piano voicing of a triad progression: the root in the bass, the three
 // triad tones in close position above, each chord reached by the smallest motion.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_catalog: writes the question bank, catalog.json, to the path given (or stdout).
 // The output depends on nothing but this program, so the same build gives the same bytes.
 #include <fstream>

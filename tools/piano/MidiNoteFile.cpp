@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MidiNoteFile.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PitchMeter.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RawAudio.hpp"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Resampler.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_piano_samples: the data side of the core's nineteen piano recordings.
 //
 //   make_piano_samples notes                      list the sample notes, one a line

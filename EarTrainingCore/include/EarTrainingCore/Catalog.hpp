@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The question bank: its records, its JSON form and the pool lookup.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Synthesis of every question's reference and target into mono float buffers.
 #pragma once
 

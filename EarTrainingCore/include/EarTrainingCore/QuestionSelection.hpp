@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a question sounds like, what it asks, and how a round is drawn from a pool.
 #pragma once
 

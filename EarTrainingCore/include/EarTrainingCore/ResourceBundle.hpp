@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locating the core's resource directory "EarTrainingCore_EarTrainingCore.bundle".
 #pragma once
 

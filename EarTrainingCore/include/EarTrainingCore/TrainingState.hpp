@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record of one round: questions, phase, answers, deadlines and playback tickets.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl+Q in the program's window ends the program; Ctrl+W closes the window, which ends it too.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program, run offscreen, ends with status 0 when the desktop sends SIGTERM (or a terminal
 // SIGINT or SIGHUP), whenever it comes: while the window loads, while the piano recordings
 // are being decoded after the first frame, or later.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The options that print and exit, and an unknown option, all without a display: with no
 # DISPLAY, no WAYLAND_DISPLAY and no QT_QPA_PLATFORM, a program that tried to open a window
 # would abort instead of exiting with the expected status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the sound server in tests: records every call and finishes a playback only
 // when the test says so (or after a delay the test chose).
 #pragma once

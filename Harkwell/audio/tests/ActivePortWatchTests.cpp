@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decision whether a sink-info report is a change of the output, on recorded sequences.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NativeAudio on libpulse against a private PulseAudio daemon: what the sink's monitor records
 // is what was played, play() returns once it has been heard, stop() silences at once, and
 // server-side changes reach the application.

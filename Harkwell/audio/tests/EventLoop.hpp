@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting on the Qt event loop from a test.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A buffer far longer than the sound server's queue is played whole, and play() returns only once
 // it has been heard to its end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MonitorRecorder.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records a sink's monitor with parec while a test plays, noting when each block arrived.
 #pragma once
 

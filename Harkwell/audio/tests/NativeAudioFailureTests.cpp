@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How NativeAudio ends a playback that the back end cannot finish: with the back end's error,
 // once, and never with a late report after it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The playback logic of NativeAudio against the fake back end.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connecting ahead of the first playback against a private PulseAudio daemon: prepare()
 // makes the server know us without opening an output, and the first start() then keeps that
 // connection and only opens the stream. Without a server, prepare() leaves start() to report.

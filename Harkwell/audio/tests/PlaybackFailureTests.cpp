@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sound server that fails a playback on its way from schedule() to "played back": each failure
 // at the libpulse boundary releases the waiting play() with an error within a second.
 #include <gtest/gtest.h>

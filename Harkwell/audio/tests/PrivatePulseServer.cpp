@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PrivatePulseServer.hpp"
 
 #include <fcntl.h>

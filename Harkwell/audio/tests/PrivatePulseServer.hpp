@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private sound server owned by one test program: its own HOME, runtime directory and
 // socket, so that tests may kill and restart it without disturbing anything else.
 //

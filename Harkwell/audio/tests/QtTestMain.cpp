@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GoogleTest main with a QCoreApplication: NativeAudio delivers everything through the event loop.
 #include <QCoreApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sound server and the desktop's volume controls learn about our stream and client.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model's navigation, the chosen exercise and what the configuration screen reads.
 #include <QSignalSpy>
 #include <QTest>

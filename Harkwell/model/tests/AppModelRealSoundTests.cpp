@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model with the real question bank and the real synthesis (only the output is fake):
 // every exercise renders and plays, also while an abandoned render is still running.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole rounds driven through the model alone: fake audio, scripted renders, short deadlines.
 #include <QSignalSpy>
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped question bank read in English: every text it shows must come out of the
 // translation without a Chinese character left.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface language: the stored preference, the translation table and localized().
 #include <QSignalSpy>
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the model tests: a small question bank, a scripted renderer that the
 // tests can hold up or make fail, and a model wired to the fake audio back end.
 #pragma once

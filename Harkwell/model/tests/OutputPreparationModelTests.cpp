@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening an exercise connects to the sound server ahead of the round, and nothing more:
 // no output is started and nothing plays until the round starts.
 #include <QTest>

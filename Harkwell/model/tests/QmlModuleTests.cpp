@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model as QML sees it: the module imports, AppModel is creatable, Localization is the
 // one shared instance and bindings that read its language follow a change at once.
 #include <QQmlComponent>

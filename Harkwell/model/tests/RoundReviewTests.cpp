@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The summary of a finished round through the model: the record of answers and the score,
 // when they are cleared, replaying a question from the summary, and the round of the
 // questions missed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quitting at any moment: the model torn down in the middle of renders, playbacks and reveal
 // pauses, and whole processes ending while renders (and the piano bank's first load) still run.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A vertical grid of equal columns: as many as fit at `minimumColumnWidth` (or exactly
 // `columns` when set), the width shared equally. Every cell of a row takes the height of
 // the row's tallest cell (or `rowHeight` when set). The arrow keys move focus from cell to cell.

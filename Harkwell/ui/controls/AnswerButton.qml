@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One answer option of the current question.
 import QtQuick
 import QtQuick.Controls

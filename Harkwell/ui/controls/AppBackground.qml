@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's background: a diagonal gradient from the ink colour at the bottom left to the
 // background's end colour at the top right.
 import QtQuick

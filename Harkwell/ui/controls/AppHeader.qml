@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Above every screen: the symbol, the titles and, where asked, the toolbar with the settings
 // button (its full form when it fits, else the gear alone).
 import QtQuick

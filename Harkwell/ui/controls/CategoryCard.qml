@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One exercise on the home screen: icon, title, description, meta line and arrow.
 import QtQuick
 import QtQuick.Layouts

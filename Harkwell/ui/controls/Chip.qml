@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A choice among a few: filter chips and mode chips. Filled with the accent when selected.
 import QtQuick
 import QtQuick.Templates as T

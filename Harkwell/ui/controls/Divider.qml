@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A one-pixel hairline across its parent's width.
 import QtQuick
 import Harkwell.UI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The content-filter menu: the chosen filter on a chip-like field, and a list that opens below
 // it, groups the key filters under major and minor headings and scrolls within part of the
 // window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One filter in the filter menu's list, with its group's heading above it when it opens the
 // group. Pressing the heading chooses nothing.
 import QtQuick

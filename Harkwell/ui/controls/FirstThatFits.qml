@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows the first of its children whose natural width fits its own width; the last one
 // when none does. Aligned to the trailing edge.
 import QtQuick

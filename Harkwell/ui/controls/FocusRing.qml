@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outline around a control's background while it has keyboard focus.
 import QtQuick
 import Harkwell.UI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A web link in the tint colour, opened in the user's browser.
 import QtQuick
 import QtQuick.Templates as T

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A message that a screen reader speaks each time it changes; draws nothing.
 import QtQuick
 import Harkwell.UI

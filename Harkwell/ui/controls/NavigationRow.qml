@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The back-and-status row above the frequency-mode, configuration and session screens.
 import QtQuick
 import QtQuick.Layouts

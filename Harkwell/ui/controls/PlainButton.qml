@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A button without chrome of its own: just its text, dimmed while pressed.
 import QtQuick
 import QtQuick.Controls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one main action of a screen: accent fill, dark text.
 import QtQuick
 import QtQuick.Controls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Secondary actions: a faint fill and a thin accent outline, text in the default colour.
 import QtQuick
 import QtQuick.Controls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One question of the finished round: its number, the right answer, the user's answer and
 // whether it was right. The whole row is the control that plays the question again.
 import QtQuick

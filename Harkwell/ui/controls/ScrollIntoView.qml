@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scrolling of the window's scroll area: smoothly to a place, by the page, or as little as
 // possible so that given items lie in view.
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A row of mutually exclusive segments bound to one string value.
 pragma ComponentBehavior: Bound
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header's settings button: gear and label, or the gear alone where space is short.
 import QtQuick
 import QtQuick.Controls

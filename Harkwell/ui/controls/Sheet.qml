@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A modal panel over the window, centred, closed by Escape; the owner decides when it is
 // presented and hears every dismissal through `dismissed`.
 import QtQuick

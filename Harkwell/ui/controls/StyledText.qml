@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text in the root's default colour that wraps and reads itself to a screen reader.
 import QtQuick
 import Harkwell.UI

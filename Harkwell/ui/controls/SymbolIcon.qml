@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One of our own symbol images, tinted.
 import QtQuick
 import QtQuick.Controls.impl

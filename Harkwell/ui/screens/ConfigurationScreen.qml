@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round configuration: exercise title, question count, content filter, way of practising
 // and the start button.
 pragma ComponentBehavior: Bound

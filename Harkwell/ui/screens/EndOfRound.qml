@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shown instead of the round once it has ended.
 pragma ComponentBehavior: Bound
 import QtQuick

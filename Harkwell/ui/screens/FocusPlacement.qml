@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where focus and the view go after each change of screen or phase: the control a keyboard
 // user starts from gets focus, and the part of the screen the moment is about is scrolled
 // into view. Whatever gets focus otherwise is scrolled into view too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice between the two exercises behind the home screen's frequency card.
 pragma ComponentBehavior: Bound
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The category list: a title block and one card per entry of the question bank.
 pragma ComponentBehavior: Bound
 import QtQuick

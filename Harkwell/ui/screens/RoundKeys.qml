@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keys: the round's (answer by number, replay or resume, go on), scrolling by
 // the page and to either end, and Escape back to the exercises. They act on the model with the
 // buttons' own enabling rules; everything else is left to the focused control.

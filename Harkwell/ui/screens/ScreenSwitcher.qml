@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen the model shows below the header, one at a time, each in a repeater of zero or
 // one item: Qt 6.4's Loader cannot create components bound to this file's scope.
 pragma ComponentBehavior: Bound

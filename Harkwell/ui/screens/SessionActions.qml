@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The actions of the moment in a round: resume after a failure, replay before answering (in
 // the practice mode), replay after the reveal and go on. Each calls one operation of the model.
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session screen in its frame: the back-and-status row above a card holding the round.
 // Nothing is shown until the round has a question.
 import QtQuick

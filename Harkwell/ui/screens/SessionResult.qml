@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Below the answers: the verdict and the question's label once revealed, and any playback
 // problem.
 import QtQuick

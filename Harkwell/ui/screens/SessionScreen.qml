@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The running round: progress, phase title, hint, actions, the sound heard, status line,
 // answers, result and footer. Every control calls one operation of the model.
 pragma ComponentBehavior: Bound

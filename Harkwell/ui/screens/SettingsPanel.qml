@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Language, version and the links to the website and the piano samples' credits.
 import QtQuick
 import QtQuick.Templates as T

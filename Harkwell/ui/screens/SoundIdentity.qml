@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What sounds, or sounded: reference or answer, as the round describes it, between two rules.
 import QtQuick
 import Harkwell.Model

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds application models for the view tests and the screenshot tool: the shipped question
 // bank (or a variant of it), a silent renderer and the fake audio output, whose sounds end
 // only when the rig says so.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as a screen reader meets it, through Qt's accessibility interface: the Press
 // action works on every kind of control, names carry no decorative arrows, choices read as
 // radio buttons with their state, and controls that appear later are reported to readers

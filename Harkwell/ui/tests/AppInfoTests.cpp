@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings panel's web addresses and version, as built from the build settings.
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface font as the program sets it up: Latin text, digits, ’ and the accidentals keep
 // their natural width in both languages, and Chinese still comes from the CJK face.
 #include <QFont>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard view tests share these: where focus is, and whether controls lie inside the window.
 import QtQuick
 import QtQuick.Controls

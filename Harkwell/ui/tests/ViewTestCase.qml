@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every view test shares: a root view on a rig-made model, finding and pressing
 // controls the way a user would (scrolling them into view first), and playing sounds out.
 import QtQuick

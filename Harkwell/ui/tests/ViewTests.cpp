@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt Quick Test runner for the view tests (tst_*.qml here): each engine gets our QML modules
 // and `rig`, which builds models on the fake audio output.
 #include <QQmlContext>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The running program as a screen reader that caches the tree (as Orca does) meets it.
 
 The client reads the program's accessible tree once, at the start, and from then on learns of

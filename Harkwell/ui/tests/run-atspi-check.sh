@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs the program under a private X server, D-Bus session, accessibility bus and sound server,
 # with Qt's AT-SPI bridge on, and checks it with atspi_caching_client.py.
 # Usage: Harkwell/ui/tests/run-atspi-check.sh [build directory]   (needs xvfb, python3-pyatspi)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every screen in English, every exercise, every moment of a question: no Chinese character
 // (nor full-width punctuation) is left in any visible text, apart from the two texts that
 // stay Chinese on purpose, the language segment and the end-of-round caption, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The content-filter menu of the single-note exercise: what it shows after a language
 // switch, its major and minor groups, and a list that scrolls inside part of the window.
 import QtQuick

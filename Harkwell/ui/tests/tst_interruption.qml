@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rounds stopped from outside, as a user would meet it: an audio device change, the window
 // leaving the foreground, and the view closing in the middle of a round.
 import QtQuick

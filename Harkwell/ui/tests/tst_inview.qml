@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the view keeps in sight: at each moment that asks something of the user, its controls
 // lie inside the window, and the scroll keys move the view.
 import QtQuick

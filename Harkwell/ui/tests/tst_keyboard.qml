@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole rounds played with the keyboard alone, and where focus goes as the round and the
 // screens change.
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings sheet: language switch, version, links, closing by Done and Escape, and
 // every visible text of the window following the language at once.
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sizes that follow the window: the compact layout below 600 points, the adaptive card grid,
 // the answer columns, the toolbar's two variants and the countdown's digits.
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From the home screen to a configuration and back: the cards, the frequency choice, the
 // filter chips and menu, the question count, the start button, and the loading error.
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole rounds played through the screens, as a user would: in the practice mode and in the
 // timed mode, with wrong and right answers, replays, a time-out and the end of the round.
 import QtQuick

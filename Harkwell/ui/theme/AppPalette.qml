@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's colours and the point sizes behind the text styles the screens name.
 // Called AppPalette because QtQuick already has a type named Palette.
 pragma Singleton

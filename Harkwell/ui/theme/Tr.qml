@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translation for bindings: t() chooses the text by reading `english`, so every binding that
 // calls it depends on the language and switches the moment it changes.
 pragma Singleton
