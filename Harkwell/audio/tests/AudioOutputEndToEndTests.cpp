@@ -18,6 +18,7 @@
 #include "EventLoop.hpp"
 #include "MonitorRecorder.hpp"
 #include "PrivatePulseServer.hpp"
+#include "SharedServerTest.hpp"
 #include "audio/NativeAudio.hpp"
 
 namespace harkwell {
@@ -66,26 +67,11 @@ struct Playback {
     Clock::duration elapsed() const { return settledAt - calledAt; }
 };
 
-class AudioOutputEndToEndTest : public ::testing::Test {
+class AudioOutputEndToEndTest : public testing::SharedServerTest {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            server = new PrivatePulseServer();
-            server->start();
-            setenv("PULSE_SERVER", server->serverString().c_str(), 1);
-        } catch (const std::exception& error) {
-            serverError = error.what();
-        }
-    }
-
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(serverError.empty()) << "the private sound server did not start: " << serverError;
-        if (!server->running()) server->start();
+        SharedServerTest::SetUp();
+        if (HasFatalFailure()) return;
         audio = std::make_unique<NativeAudio>(makePulseAudioBackend());
         // What the application model does with the notification: stop the round, pause the output.
         QObject::connect(audio.get(), &NativeAudio::configurationChanged, [this] {
@@ -181,8 +167,6 @@ protected:
         runUntil([&] { return Clock::now() >= until; }, span + 1s);
     }
 
-    static inline PrivatePulseServer* server = nullptr;
-    static inline std::string serverError;
     std::unique_ptr<NativeAudio> audio;
     std::unique_ptr<MonitorRecorder> recorder;
     int configurationChanges = 0;

@@ -25,6 +25,7 @@
 #include "EarTrainingCore/MusicDSP.hpp"
 #include "EventLoop.hpp"
 #include "PrivatePulseServer.hpp"
+#include "SharedServerTest.hpp"
 #include "audio/NativeAudio.hpp"
 #include "audio/PulseAudioBackend.hpp"
 
@@ -103,28 +104,12 @@ struct Playback {
     Clock::time_point settledAt;
 };
 
-class PlaybackFailureTest : public ::testing::Test {
+class PlaybackFailureTest : public testing::SharedServerTest {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            server = new PrivatePulseServer();
-            server->start();
-            setenv("PULSE_SERVER", server->serverString().c_str(), 1);
-        } catch (const std::exception& error) {
-            serverError = error.what();
-        }
-    }
-
     static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
+        SharedServerTest::TearDownTestSuite();
         std::error_code ignored;
         std::filesystem::remove(socketPath, ignored);
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(serverError.empty()) << "the private sound server did not start: " << serverError;
-        if (!server->running()) server->start();
     }
 
     void TearDown() override {
@@ -165,8 +150,6 @@ protected:
         return output.substr(0, output.find('\t'));
     }
 
-    static inline PrivatePulseServer* server = nullptr;
-    static inline std::string serverError;
     std::unique_ptr<NativeAudio> audio;
     int configurationChanges = 0;
 };
