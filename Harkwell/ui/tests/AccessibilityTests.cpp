@@ -116,7 +116,7 @@ void AccessibilityTests::initTestCase() {
 }
 
 void AccessibilityTests::init() {
-    QSettings().remove(QStringLiteral("trainingLanguage"));
+    rig_.storeLanguage(QString());
     engine_ = std::make_unique<QQmlEngine>();
     harkwell::prepareEngine(*engine_);
     window_ = std::make_unique<QQuickWindow>();
@@ -150,7 +150,7 @@ void AccessibilityTests::cleanup() {
     delete root_.data();
     window_.reset();
     engine_.reset();
-    QSettings().remove(QStringLiteral("trainingLanguage"));
+    rig_.storeLanguage(QString());
 }
 
 QQuickItem* AccessibilityTests::find(const QString& name) const {
@@ -277,7 +277,7 @@ void AccessibilityTests::everyControlOffersPressAndAPlainName_data() {
 void AccessibilityTests::everyControlOffersPressAndAPlainName() {
     QFETCH(QStringList, steps);
     QFETCH(bool, english);
-    if (english) QSettings().setValue(QStringLiteral("trainingLanguage"), QStringLiteral("en"));
+    if (english) rig_.storeLanguage(QStringLiteral("en"));
     harkwell::FlowState* flow = model_->flow();
     for (const QString& step : steps) {
         if (step == QStringLiteral("*answering")) {
