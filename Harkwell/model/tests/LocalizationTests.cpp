@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,8 +45,7 @@ void storeLanguage(const char* value) {
     Localization::instance()->reload();
 }
 
-// The settings of this process at `folder` while it lives (where $XDG_CONFIG_HOME points
-// otherwise).
+// The settings of this process at `folder` while it lives.
 class SettingsFolder {
 public:
     explicit SettingsFolder(const QString& folder) {
@@ -53,8 +53,7 @@ public:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
     }
     ~SettingsFolder() {
-        const QString usual =
-            qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+        const QString usual = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, usual);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual);
         Localization::instance()->reload();

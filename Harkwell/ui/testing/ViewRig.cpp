@@ -2,11 +2,11 @@
 #include "ViewRig.hpp"
 
 #include <QAccessible>
-#include <QDir>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <memory>
 #include <stdexcept>
@@ -93,7 +93,8 @@ void ViewRig::storeLanguage(const QString& language) {
 }
 
 void ViewRig::makeSettingsUnwritable(bool unwritable) {
-    QString folder = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+    // Where QSettings looks unless told otherwise.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     unwritableSettings_.reset();
     if (unwritable) {
         unwritableSettings_ = std::make_unique<QTemporaryDir>();
