@@ -11,15 +11,13 @@ using namespace Qt::StringLiterals;
 namespace harkwell {
 namespace {
 
-// Number of pairs at the end of the table that are fragments.
-constexpr std::size_t fragmentCount = 29;
-
 struct Table {
     std::vector<TranslationPair> pairs;
+    std::size_t fragmentCount = 0;
     QHash<QString, QString> byChinese;
 };
 
-std::vector<TranslationPair> makePairs() {
+std::vector<TranslationPair> makeWholeTexts() {
     return {
         // Whole texts of the program and of the question bank's card and filter labels.
         {u"闻澜"_s, u"Harkwell"_s},
@@ -111,13 +109,35 @@ std::vector<TranslationPair> makePairs() {
         {u"转位 · 随机"_s, u"Inversions · Mixed"_s},
         {u"你的答案："_s, u"Your answer: "_s},
         {u"练习答错的题"_s, u"Practise the Missed Questions"_s},
+        // Texts with places for numbers or other texts, filled in after translation
+        // (fillIn() in Localization.hpp).
+        {u"还剩 %1 秒"_s, u"%1 s left"_s},
+        {u"本轮 %1 题 · 题库 %2 题"_s, u"%1 this round · %2 in bank"_s},
+        {u"答对 %1 / %2 题"_s, u"%1 of %2 correct"_s},
+        {u"快捷键：%1"_s, u"Shortcut: %1"_s},
+        {u"第 %1 题，%2，%3，%4"_s, u"Question %1, %2, %3, %4"_s},
+        {u"你的答案 %1"_s, u"your answer %1"_s},
+        {u"答对"_s, u"right"_s},
+        {u"答错"_s, u"wrong"_s},
+        // The settings panel's links, and its note when the chosen language cannot be saved.
+        {u"闻澜官网"_s, u"Harkwell Website"_s},
+        {u"技术支持"_s, u"Technical Support"_s},
+        {u"联系我们"_s, u"Contact Us"_s},
+        {u"钢琴采样来源"_s, u"Piano Sample Credits"_s},
+        {u"界面语言未能保存，下次启动时将恢复为之前的语言。"_s,
+         u"The language could not be saved; Harkwell will start in the previous language next time."_s},
         // The session driver's two failure texts, so that an English user can read what
         // went wrong.
         {u"播放未完成，请再次点按播放；也可返回类别重试。"_s,
          u"Playback did not finish. Press Resume to try again, or go back to All Exercises."_s},
         {u"播放已暂停。返回后点按继续，将从本题参照重新开始。"_s,
          u"Playback paused. Press Resume to hear this question again from its reference."_s},
-        // Fragments, in replacement order: a longer key before any key it contains.
+    };
+}
+
+// Also replaced inside longer texts, in this order: a longer key before any key it contains.
+std::vector<TranslationPair> makeFragments() {
+    return {
         {u"第三转位（七和弦）"_s, u"Third Inversion (Seventh Chords)"_s},
         {u"先听根音，再听完整和弦"_s, u"Listen to the root, then the full chord"_s},
         {u"先听主音，再听整个和弦进行"_s, u"Listen to the tonic, then the progression"_s},
@@ -156,7 +176,10 @@ std::vector<TranslationPair> makePairs() {
 const Table& table() {
     static const Table instance = [] {
         Table built;
-        built.pairs = makePairs();
+        built.pairs = makeWholeTexts();
+        const std::vector<TranslationPair> fragments = makeFragments();
+        built.fragmentCount = fragments.size();
+        built.pairs.insert(built.pairs.end(), fragments.begin(), fragments.end());
         built.byChinese.reserve(static_cast<qsizetype>(built.pairs.size()));
         for (const auto& pair : built.pairs) built.byChinese.insert(pair.chinese, pair.english);
         return built;
@@ -175,8 +198,8 @@ const QRegularExpression& degreePattern() {
 std::span<const TranslationPair> translationTable() { return table().pairs; }
 
 std::span<const TranslationPair> fragmentPairs() {
-    const auto all = translationTable();
-    return all.subspan(all.size() - fragmentCount);
+    const Table& built = table();
+    return std::span<const TranslationPair>(built.pairs).last(built.fragmentCount);
 }
 
 QString translateToEnglish(const QString& text) {

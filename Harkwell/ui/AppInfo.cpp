@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "AppInfo.hpp"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include "BuildInfo.hpp"
 
 namespace harkwell {
 
 AppInfo::AppInfo(QObject* parent) : QObject(parent) {}
 
 QString AppInfo::version() const {
-    const QString built = QStringLiteral(HARKWELL_SHORT_VERSION);
-    return built.isEmpty() ? QStringLiteral("1.0") : built;
+    const QString named = QCoreApplication::applicationVersion();
+    return named.isEmpty() ? QStringLiteral("1.0") : named;
 }
 
 QString AppInfo::websiteAddress() const { return QStringLiteral(HARKWELL_WEBSITE_URL); }

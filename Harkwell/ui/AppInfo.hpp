@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Facts about this build that the settings panel shows or links to; fixed at build time.
+// Facts about this build that the settings panel shows or links to: the addresses are fixed
+// when this module is built, the version is the one the program gave itself at start.
 #pragma once
 
 #include <QObject>
@@ -19,7 +20,7 @@ class AppInfo : public QObject {
 public:
     explicit AppInfo(QObject* parent = nullptr);
 
-    // The short version ("1.0"); "1.0" when the build did not provide one.
+    // The application's version, as --version prints it; "1.0" when the program set none.
     QString version() const;
     QString websiteAddress() const;
     QString sampleCreditsAddress() const;

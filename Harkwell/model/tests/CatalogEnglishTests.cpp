@@ -73,8 +73,7 @@ protected:
     void SetUp() override { setLanguage("en"); }
 
     static void setLanguage(const char* language) {
-        QSettings().setValue(QString::fromLatin1(harkwell::languageSettingsKey),
-                             QString::fromLatin1(language));
+        harkwell::Localization::instance()->setLanguage(QString::fromLatin1(language));
     }
     static const ear::Catalog& catalog() { return *catalog_; }
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The interface language: the stored preference, the translation table and localized().
+// The interface language: the translation table's own soundness, every Chinese text of the
+// program finding its English, localized() and fillIn(), and the language held in memory and
+// written only when it changes, also where it cannot be written.
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
-
-#include <array>
-#include <string_view>
 
 #include "Localization.hpp"
 #include "ModelTestSupport.hpp"
@@ -14,140 +17,20 @@ using namespace harkwell;
 
 namespace {
 
-struct Expected {
-    std::u16string_view chinese;
-    std::u16string_view english;
-};
+// Han characters, CJK punctuation and full-width forms: none may be left in English.
+const QRegularExpression& cjk() {
+    static const QRegularExpression pattern(
+        QStringLiteral("[\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    return pattern;
+}
 
-// The table as the interface needs it, in order: 81 whole texts, the two playback failure
-// texts, then the 29 fragments.
-constexpr Expected expectedTable[] = {
-    {u"闻澜", u"Harkwell"},
-    {u"音乐听力训练", u"Ear Training"},
-    {u"闻澜 · 音乐听力训练", u"Harkwell · Ear Training"},
-    {u"设置", u"Settings"},
-    {u"← 返回类别", u"← All Exercises"},
-    {u"返回类别", u"All Exercises"},
-    {u"选择训练", u"Choose an Exercise"},
-    {u"先聆听，再选择。每轮最多 10 题。", u"Listen, then choose. Up to 10 questions per round."},
-    {u"单音听辨", u"Single Notes"},
-    {u"三和弦听辨", u"Triads"},
-    {u"七和弦听辨", u"Seventh Chords"},
-    {u"扩展和弦与转位", u"Extensions & Inversions"},
-    {u"和弦进行", u"Chord Progressions"},
-    {u"频率 / EQ", u"Frequency / EQ"},
-    {u"从主音出发，找到每个音的位置。", u"Hear each note in relation to the tonic."},
-    {u"感受明亮、柔和、紧张与悬念。", u"Distinguish major, minor, augmented, and diminished triads."},
-    {u"多一个音，多一层声音的色彩。", u"Recognize the sound of common seventh chords."},
-    {u"聆听丰富和声，辨认低音的位置。", u"Recognize chord extensions and identify the bass note."},
-    {u"跟随和声的方向，听懂流动与归属。", u"Follow the motion of a chord progression."},
-    {u"从低频的重量，到高频的空气感。", u"Practice recognizing low, middle, and high frequencies."},
-    {u"音名 / 级数", u"Note Names / Scale Degrees"},
-    {u"大三 / 小三 / 增三 / 减三", u"Major / Minor / Augmented / Diminished"},
-    {u"9 / 11 / 13 · 原位至第三转位", u"9 / 11 / 13 · Root to Third Inversion"},
-    {u"频率识别 · EQ 频段识别", u"Frequency Recognition · EQ Bands"},
-    {u"从哪个频段开始？", u"Choose a Frequency Exercise"},
-    {u"每道题先听参照，再听目标。揭晓后可以反复对照。",
-     u"Listen to the reference, then the target. Compare them again after the answer is revealed."},
-    {u"EQ 频段识别", u"EQ Band Recognition"},
-    {u"频率识别", u"Frequency Recognition"},
-    {u"同一段乐器素材，听出哪个频段被改变。", u"Identify the band changed in the same instrument excerpt."},
-    {u"从 100 Hz 到 12 kHz，建立频段的听觉记忆。", u"Learn to recognize frequencies from 100 Hz to 12 kHz."},
-    {u"开始聆听", u"Start Listening"},
-    {u"训练内容", u"Exercise Content"},
-    {u"练习方式", u"Practice Mode"},
-    {u"普通答题模式", u"Timed Quiz"},
-    {u"训练模式 · 不限时重听", u"Practice · Unlimited Replay"},
-    {u"可反复重听。作答后手动进入下一题。",
-     u"Replay as often as you like. Advance manually after answering."},
-    {u"题目播完后有 10 秒作答，揭晓后有 8 秒重听。随后自动播放下一题。",
-     u"Answer within 10 seconds. After the reveal, you have 8 seconds to replay before the next question "
-     u"starts."},
-    {u"让耳朵休息一下。", u"Round Complete"},
-    {u"每一次专注聆听，都会留下印象。", u"Your practice round is complete."},
-    {u"再听一轮 ↗", u"Start Another Round ↗"},
-    {u"训练", u"Practice"},
-    {u"普通", u"Timed"},
-    {u"不限时 · 可反复聆听", u"Untimed · Unlimited Replay"},
-    {u"听完后选择答案", u"Listen, then choose an answer"},
-    {u"答案已揭晓 · 重听后继续", u"Answer revealed · Replay before continuing"},
-    {u"继续播放", u"Resume Playback"},
-    {u"↻ 重听原始 / EQ 对照", u"↻ Replay Original / EQ"},
-    {u"↻ 重听参照与答案", u"↻ Replay Reference & Answer"},
-    {u"↻ 再听一次题目", u"↻ Replay Question"},
-    {u"结束练习", u"Finish Round"},
-    {u"下一题 →", u"Next Question →"},
-    {u"可不限次数重听；作答后，手动点击下一题。", u"Replay freely and advance manually after answering."},
-    {u"揭晓后留八秒再自动继续；重听时会等声音播放完。",
-     u"The next question starts after 8 seconds or when your replay finishes."},
-    {u"正在准备声音", u"Preparing Audio"},
-    {u"正在播放原始素材", u"Playing Original Audio"},
-    {u"正在播放参照", u"Playing Reference"},
-    {u"正在播放 EQ 处理", u"Playing EQ Version"},
-    {u"正在播放题目", u"Playing Question"},
-    {u"哪个频段发生了变化？", u"Which EQ band changed?"},
-    {u"你听到了什么？", u"What did you hear?"},
-    {u"闻澜答案，再记住它", u"Listen to the Answer"},
-    {u"正在重听参照与答案", u"Replaying Reference & Answer"},
-    {u"再听一次，慢慢辨认", u"Listen Again"},
-    {u"声音暂时没有播放成功", u"Audio Could Not Play"},
-    {u"专注每一次聆听", u"Listen Closely"},
-    {u"正确答案", u"Correct Answer"},
-    {u"聆听后选择答案", u"Listen, Then Choose"},
-    {u"时间到了", u"Time’s Up"},
-    {u"听对了", u"Correct"},
-    {u"再听一次，感受区别", u"Listen again and compare"},
-    {u"完成", u"Done"},
-    {u"界面语言", u"Language"},
-    {u"版本", u"Version"},
-    {u"离线题库读取失败，请重新安装此版本。",
-     u"Could not load the question bank. Please reinstall Harkwell."},
-    {u"随机混合", u"Mixed"},
-    {u"全部大调", u"All Major Keys"},
-    {u"全部自然小调", u"All Natural Minor Keys"},
-    {u"扩展和弦 · 随机", u"Extensions · Mixed"},
-    {u"转位 · 随机", u"Inversions · Mixed"},
-    {u"你的答案：", u"Your answer: "},
-    {u"练习答错的题", u"Practise the Missed Questions"},
-    {u"播放未完成，请再次点按播放；也可返回类别重试。",
-     u"Playback did not finish. Press Resume to try again, or go back to All Exercises."},
-    {u"播放已暂停。返回后点按继续，将从本题参照重新开始。",
-     u"Playback paused. Press Resume to hear this question again from its reference."},
-    {u"第三转位（七和弦）", u"Third Inversion (Seventh Chords)"},
-    {u"先听根音，再听完整和弦", u"Listen to the root, then the full chord"},
-    {u"先听主音，再听整个和弦进行", u"Listen to the tonic, then the progression"},
-    {u"先听原始乐器纹理，再听 EQ 处理；判断改变的频段",
-     u"Listen to the original and EQ versions, then identify the changed band"},
-    {u"先听 1 kHz 基准，再判断目标音的频率", u"Listen to the 1 kHz reference, then identify the target"},
-    {u"根音 ", u"Root "},
-    {u"最低音 ", u"Bass "},
-    {u"主音 ", u"Tonic "},
-    {u"目标单音", u"Target Note"},
-    {u"对照基准", u"Reference"},
-    {u"原始素材", u"Original Audio"},
-    {u"属十三和弦", u"Dominant 13th"},
-    {u"属十一和弦", u"Dominant 11th"},
-    {u"属九和弦", u"Dominant 9th"},
-    {u"大三和弦", u"Major Triad"},
-    {u"小三和弦", u"Minor Triad"},
-    {u"增三和弦", u"Augmented Triad"},
-    {u"减三和弦", u"Diminished Triad"},
-    {u"原位", u"Root Position"},
-    {u"第一转位", u"First Inversion"},
-    {u"第二转位", u"Second Inversion"},
-    {u"第三转位", u"Third Inversion"},
-    {u" 大调", u" Major"},
-    {u" 自然小调", u" Natural Minor"},
-    {u"提升", u"Boost"},
-    {u"削减", u"Cut"},
-    {u"低频", u"Low"},
-    {u"中频", u"Mid"},
-    {u"高频", u"High"},
-};
-constexpr std::size_t fragmentCount = 29;
-
-QString q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+// The places ("%1" … "%9") that a text leaves for values, in order of appearance.
+QStringList placesIn(const QString& text) {
+    static const QRegularExpression place(QStringLiteral("%[1-9]"));
+    QStringList found;
+    for (const auto& match : place.globalMatch(text)) found << match.captured();
+    found.sort();
+    return found;
 }
 
 void storeLanguage(const char* value) {
@@ -157,6 +40,59 @@ void storeLanguage(const char* value) {
     } else {
         settings.remove(QString::fromLatin1(languageSettingsKey));
     }
+    settings.sync();
+    // As if the program started anew with these settings.
+    Localization::instance()->reload();
+}
+
+// The settings of this process at `folder` while it lives.
+class SettingsFolder {
+public:
+    explicit SettingsFolder(const QString& folder) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    }
+    ~SettingsFolder() {
+        const QString usual = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, usual);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual);
+        Localization::instance()->reload();
+    }
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
+};
+
+// The top of the source tree: Qt's test support names the folder of the test's CMake target,
+// Harkwell/model.
+QDir treeRoot() {
+    QDir model(QStringLiteral(QT_TESTCASE_SOURCEDIR));
+    model.cd(QStringLiteral("../.."));
+    return model;
+}
+
+// The string literals of one line ("…" and '…', which QML also uses), comments left out.
+QStringList literalsOf(const QString& line) {
+    QStringList found;
+    QString current;
+    QChar quote;  // null outside a literal
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quote.isNull()) {
+            if (c == u'/' && i + 1 < line.size() && line.at(i + 1) == u'/') break;
+            if (c == u'"' || c == u'\'') {
+                quote = c;
+                current.clear();
+            }
+        } else if (c == u'\\' && i + 1 < line.size()) {
+            current += line.at(++i);
+        } else if (c == quote) {
+            quote = QChar();
+            found << current;
+        } else {
+            current += c;
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -169,39 +105,118 @@ private slots:
     void init() { storeLanguage(nullptr); }
     void cleanupTestCase() { storeLanguage(nullptr); }
 
-    void tableHoldsEveryPairInOrder() {
+    // ---- The table itself ----
+
+    void tableIsSound() {
         const auto table = translationTable();
-        QCOMPARE(table.size(), std::size(expectedTable));
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            QCOMPARE(table[i].chinese, q(expectedTable[i].chinese));
-            QCOMPARE(table[i].english, q(expectedTable[i].english));
-        }
         const auto fragments = fragmentPairs();
-        QCOMPARE(fragments.size(), fragmentCount);
-        QCOMPARE(fragments.front().chinese, QStringLiteral("第三转位（七和弦）"));
-        QCOMPARE(fragments.back().chinese, QStringLiteral("高频"));
+        QVERIFY(!fragments.empty());
+        QCOMPARE(fragments.data() + fragments.size(), table.data() + table.size());
+
+        QStringList problems;
+        QHash<QString, qsizetype> seen;
+        for (qsizetype i = 0; i < qsizetype(table.size()); ++i) {
+            const auto& pair = table[size_t(i)];
+            const QString shown = QStringLiteral("\"%1\" → \"%2\"").arg(pair.chinese, pair.english);
+            if (seen.contains(pair.chinese)) problems << shown + QStringLiteral(": the key is there twice");
+            seen.insert(pair.chinese, i);
+            if (pair.english.trimmed().isEmpty()) problems << shown + QStringLiteral(": no English");
+            if (pair.english.contains(cjk())) problems << shown + QStringLiteral(": Chinese in the English");
+            if (!pair.chinese.contains(cjk())) problems << shown + QStringLiteral(": nothing to translate");
+            // A value must keep every place its key leaves for a number or a name.
+            if (placesIn(pair.chinese) != placesIn(pair.english)) {
+                problems << shown + QStringLiteral(": the places for values differ");
+            }
+        }
+        // Fragments are replaced in order, so a later one that contains an earlier one could
+        // never match; and a blank at either end belongs to the words the fragment joins
+        // ("根音 " → "Root "), in both languages.
+        for (std::size_t i = 0; i < fragments.size(); ++i) {
+            const auto& pair = fragments[i];
+            if (pair.chinese.startsWith(u' ') != pair.english.startsWith(u' ') ||
+                pair.chinese.endsWith(u' ') != pair.english.endsWith(u' ')) {
+                problems << QStringLiteral("fragment \"%1\" → \"%2\": the outer blanks differ")
+                                .arg(pair.chinese, pair.english);
+            }
+            for (std::size_t j = i + 1; j < fragments.size(); ++j) {
+                if (fragments[j].chinese.contains(fragments[i].chinese)) {
+                    problems << QStringLiteral("fragment \"%1\" comes after \"%2\", which it contains")
+                                    .arg(fragments[j].chinese, fragments[i].chinese);
+                }
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
-    void everyPairByLanguage_data() {
+    void everyChineseTextOfTheProgramHasAnEnglishForm() {
+        // Every literal with Chinese in the model, the views and the core's status texts: what
+        // the screen or a screen reader can show. Bank texts come from the catalog and are
+        // checked against it in CatalogEnglishTests.
+        const QDir root = treeRoot();
+        const QStringList folders = {QStringLiteral("Harkwell/model"), QStringLiteral("Harkwell/ui"),
+                                     QStringLiteral("EarTrainingCore/src")};
+        // Shown alike in both languages: the sound's placeholder, the language's own name in
+        // the picker, and the end-of-round caption, which stays as the round was built.
+        const QStringList sameInBoth = {QStringLiteral("？"), QStringLiteral("简体中文"),
+                                        QStringLiteral("本轮练习完成 · ")};
+        QStringList problems;
+        int literals = 0;
+        for (const QString& folder : folders) {
+            QVERIFY2(root.exists(folder), qPrintable(root.filePath(folder)));
+            QDirIterator files(root.filePath(folder),
+                               {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.hpp")},
+                               QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                const QString relative = root.relativeFilePath(path);
+                // The table itself, and tests that show Chinese on purpose.
+                if (relative.contains(QLatin1String("/tests/")) ||
+                    relative.contains(QLatin1String("/testing/")) ||
+                    relative.endsWith(QLatin1String("TranslationTable.cpp"))) {
+                    continue;
+                }
+                QFile file(path);
+                QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
+                const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+                for (qsizetype n = 0; n < lines.size(); ++n) {
+                    for (const QString& literal : literalsOf(lines[n])) {
+                        if (!literal.contains(cjk()) || sameInBoth.contains(literal)) continue;
+                        ++literals;
+                        const QString english = translateToEnglish(literal);
+                        if (english.contains(cjk())) {
+                            problems << QStringLiteral("%1:%2: \"%3\" reads \"%4\" in English")
+                                            .arg(relative)
+                                            .arg(n + 1)
+                                            .arg(literal, english);
+                        }
+                    }
+                }
+            }
+        }
+        // The walk found the texts it is meant to check.
+        QVERIFY2(literals > 50, qPrintable(QString::number(literals)));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void everyKeyGivesItsValueOnlyInEnglish_data() {
         QTest::addColumn<QString>("stored");
         QTest::newRow("en") << QStringLiteral("en");
         QTest::newRow("zh") << QStringLiteral("zh");
         QTest::newRow("fr reads as Chinese") << QStringLiteral("fr");
         QTest::newRow("nothing stored reads as Chinese") << QString();
     }
-    void everyPairByLanguage() {
+    void everyKeyGivesItsValueOnlyInEnglish() {
         QFETCH(QString, stored);
         storeLanguage(stored.isEmpty() ? nullptr : stored.toLatin1().constData());
         const bool english = stored == QLatin1String("en");
-        for (const auto& pair : expectedTable) {
-            const QString chinese = q(pair.chinese);
-            const QString expected = english ? q(pair.english) : chinese;
-            const QString shown = localized(chinese);
-            QVERIFY2(shown == expected,
-                     qPrintable(QStringLiteral("%1 gave %2, expected %3").arg(chinese, shown, expected)));
-            QCOMPARE(Localization::instance()->localized(chinese), expected);
+        for (const auto& pair : translationTable()) {
+            const QString expected = english ? pair.english : pair.chinese;
+            QCOMPARE(localized(pair.chinese), expected);
+            QCOMPARE(Localization::instance()->localized(pair.chinese), expected);
         }
     }
+
+    // ---- localized() on texts that are not whole keys ----
 
     void longerTextsInEnglish_data() {
         QTest::addColumn<QString>("text");
@@ -262,6 +277,46 @@ private slots:
         QCOMPARE(localized(QStringLiteral("返回类别")), QStringLiteral("All Exercises"));
     }
 
+    // ---- Texts with places for values ----
+
+    void fillingInValues_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one number") << "%1 s left" << QStringList{"7"} << "7 s left";
+        QTest::newRow("places out of order") << "%2 / %1" << QStringList{"a", "b"} << "b / a";
+        QTest::newRow("a place used twice") << "%1 + %1" << QStringList{"x"} << "x + x";
+        QTest::newRow("a value holding a marker stays as it is")
+            << "%1, %2" << QStringList{"%2", "B"} << "%2, B";
+        QTest::newRow("a place without a value stays") << "%1 and %3" << QStringList{"one"} << "one and %3";
+        QTest::newRow("a percent sign that is no place")
+            << "100% · %0 · %" << QStringList{"x"} << "100% · %0 · %";
+        QTest::newRow("one digit makes the place") << "%12" << QStringList{"x"} << "x2";
+        QTest::newRow("nothing to fill") << "还剩" << QStringList{} << "还剩";
+    }
+    void fillingInValues() {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, values);
+        QFETCH(QString, expected);
+        QCOMPARE(fillIn(pattern, values), expected);
+    }
+
+    void patternsTranslateWholeThenFill() {
+        storeLanguage("en");
+        const QString countdown = QStringLiteral("还剩 %1 秒");
+        QCOMPARE(fillIn(localized(countdown), {QStringLiteral("10")}), QStringLiteral("10 s left"));
+        const QString row = QStringLiteral("第 %1 题，%2，%3，%4");
+        const QString answer =
+            fillIn(localized(QStringLiteral("你的答案 %1")), {localized(QStringLiteral("大三和弦"))});
+        QCOMPARE(fillIn(localized(row), {QStringLiteral("3"), localized(QStringLiteral("小三和弦")), answer,
+                                         localized(QStringLiteral("答错"))}),
+                 QStringLiteral("Question 3, Minor Triad, your answer Major Triad, wrong"));
+        storeLanguage("zh");
+        QCOMPARE(fillIn(localized(countdown), {QStringLiteral("10")}), QStringLiteral("还剩 10 秒"));
+    }
+
+    // ---- The language on screen and in the settings ----
+
     void languagePreference() {
         auto* shared = Localization::instance();
         QSignalSpy changed(shared, &Localization::languageChanged);
@@ -274,7 +329,7 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QVERIFY(!QSettings().contains(QString::fromLatin1(languageSettingsKey)));
 
-        // English takes effect at once, for every reader.
+        // English takes effect at once, for every reader, and is stored.
         shared->setLanguage(QStringLiteral("en"));
         QCOMPARE(changed.count(), 1);
         QVERIFY(shared->english());
@@ -282,16 +337,115 @@ private slots:
                  QStringLiteral("en"));
         QCOMPARE(localized(QStringLiteral("闻澜")), QStringLiteral("Harkwell"));
         QCOMPARE(localized(QStringLiteral("音乐听力训练")), QStringLiteral("Ear Training"));
+        QVERIFY(!shared->saveFailed());
 
         shared->setLanguage(QStringLiteral("zh"));
         QCOMPARE(changed.count(), 2);
+        QCOMPARE(QSettings().value(QString::fromLatin1(languageSettingsKey)).toString(),
+                 QStringLiteral("zh"));
         QCOMPARE(localized(QStringLiteral("闻澜")), QStringLiteral("闻澜"));
 
         // An unknown stored value reads as Chinese.
         storeLanguage("fr");
+        QCOMPARE(changed.count(), 3);
         QCOMPARE(shared->language(), QStringLiteral("fr"));
         QVERIFY(!shared->english());
         QCOMPARE(localized(QStringLiteral("设置")), QStringLiteral("设置"));
+    }
+
+    void languageIsReadOnceAndHeld() {
+        auto* shared = Localization::instance();
+        shared->setLanguage(QStringLiteral("en"));
+        // Another writer changes the settings file: the screen keeps the language it shows
+        // until the program starts again.
+        {
+            QSettings other;
+            other.setValue(QString::fromLatin1(languageSettingsKey), QStringLiteral("zh"));
+            other.sync();
+        }
+        QCOMPARE(localized(QStringLiteral("设置")), QStringLiteral("Settings"));
+        QVERIFY(shared->english());
+        shared->reload();
+        QCOMPARE(localized(QStringLiteral("设置")), QStringLiteral("设置"));
+    }
+
+    void languageThatCannotBeSaved_data() {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("read-only settings folder and file") << true;
+        QTest::newRow("a file where the settings folder should be") << false;
+    }
+    void languageThatCannotBeSaved() {
+        QFETCH(bool, readOnlyFolder);
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QString folder = temporary.filePath(QStringLiteral("config"));
+        const QString application = QStringLiteral("HarkwellTests/LocalizationTests.conf");
+        const QFile::Permissions readOnly =
+            QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser;
+        if (readOnlyFolder) {
+            // Chinese was stored before the home became read-only.
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/HarkwellTests")));
+            {
+                QSettings earlier(folder + QLatin1Char('/') + application, QSettings::IniFormat);
+                earlier.setValue(QString::fromLatin1(languageSettingsKey), QStringLiteral("zh"));
+            }
+            QVERIFY(QFile::setPermissions(folder + QLatin1Char('/') + application,
+                                          readOnly & ~(QFile::ExeOwner | QFile::ExeUser)));
+            QVERIFY(QFile::setPermissions(folder + QStringLiteral("/HarkwellTests"), readOnly));
+            QVERIFY(QFile::setPermissions(folder, readOnly));
+        } else {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const auto writable = [&] {
+            const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+            QFile::setPermissions(folder, all);
+            QFile::setPermissions(folder + QStringLiteral("/HarkwellTests"), all);
+            QFile::setPermissions(folder + QLatin1Char('/') + application, all);
+        };
+        if (readOnlyFolder && QFileInfo(folder).isWritable()) {
+            writable();
+            QSKIP("this user writes into read-only folders (root); the other row covers it");
+        }
+
+        {
+            const SettingsFolder settings(folder);
+            auto* shared = Localization::instance();
+            shared->reload();
+            QCOMPARE(shared->language(), QStringLiteral("zh"));
+            QSignalSpy changed(shared, &Localization::languageChanged);
+            QSignalSpy failed(shared, &Localization::saveFailedChanged);
+
+            // The screen switches, and the failure is told once: one warning on stderr, one
+            // change of saveFailed for the settings panel to show.
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("could not save the interface language")));
+            shared->setLanguage(QStringLiteral("en"));
+            QCOMPARE(changed.count(), 1);
+            QVERIFY(shared->english());
+            QCOMPARE(localized(QStringLiteral("设置")), QStringLiteral("Settings"));
+            QVERIFY(shared->saveFailed());
+            QCOMPARE(failed.count(), 1);
+            // Texts keep coming in English without touching the settings again.
+            for (int i = 0; i < 3; ++i) QCOMPARE(localized(QStringLiteral("完成")), QStringLiteral("Done"));
+            QCOMPARE(failed.count(), 1);
+
+            // Back to what the settings hold: nothing to write, and nothing left unsaved.
+            shared->setLanguage(QStringLiteral("zh"));
+            QCOMPARE(changed.count(), 2);
+            QVERIFY(!shared->saveFailed());
+            QCOMPARE(failed.count(), 2);
+        }
+        writable();
+        if (readOnlyFolder) {
+            QSettings after(folder + QLatin1Char('/') + application, QSettings::IniFormat);
+            QCOMPARE(after.value(QString::fromLatin1(languageSettingsKey)).toString(), QStringLiteral("zh"));
+        } else {
+            QVERIFY(QFileInfo(folder).isFile());
+        }
+        // The usual settings again.
+        QVERIFY(!Localization::instance()->saveFailed());
+        QCOMPARE(Localization::instance()->language(), QStringLiteral("zh"));
     }
 };
 

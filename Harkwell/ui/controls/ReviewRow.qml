@@ -29,14 +29,11 @@ T.AbstractButton {
     // The user's answer as the row shows it.
     readonly property string answerText: timedOut ? Tr.t("时间到了") : Tr.t("你的答案：") + Tr.t(answerLabel)
 
-    // What a screen reader says; built in the chosen language like the countdown.
-    readonly property string spokenName: Tr.english
-        ? "Question " + number + ", " + Tr.t(correctLabel) + ", "
-          + (timedOut ? Tr.t("时间到了") : "your answer " + Tr.t(answerLabel)) + ", "
-          + (correct ? "right" : "wrong")
-        : "第 " + number + " 题，" + correctLabel + "，"
-          + (timedOut ? "时间到了" : "你的答案 " + answerLabel) + "，"
-          + (correct ? "答对" : "答错")
+    // What a screen reader says.
+    readonly property string spokenName: Tr.format("第 %1 题，%2，%3，%4", [
+        number, Tr.t(correctLabel),
+        timedOut ? Tr.t("时间到了") : Tr.format("你的答案 %1", [Tr.t(answerLabel)]),
+        Tr.t(correct ? "答对" : "答错")])
 
     contentItem: RowLayout {
         spacing: row.compact ? 8 : 12

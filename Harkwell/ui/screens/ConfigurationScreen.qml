@@ -55,9 +55,7 @@ Column {
                 StyledText {
                     objectName: "question-count"
                     width: parent.width
-                    text: Tr.english
-                          ? screen.roundCount + " this round · " + screen.bankCount + " in bank"
-                          : "本轮 " + screen.roundCount + " 题 · 题库 " + screen.bankCount + " 题"
+                    text: Tr.format("本轮 %1 题 · 题库 %2 题", [screen.roundCount, screen.bankCount])
                     font.pixelSize: AppPalette.subheadline
                     color: AppPalette.muted
                 }

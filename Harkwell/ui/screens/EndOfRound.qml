@@ -50,9 +50,8 @@ Column {
             objectName: "end-score"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: Tr.english
-                  ? reviewBlock.review.correctCount + " of " + reviewBlock.review.questionCount + " correct"
-                  : "答对 " + reviewBlock.review.correctCount + " / " + reviewBlock.review.questionCount + " 题"
+            text: Tr.format("答对 %1 / %2 题",
+                            [reviewBlock.review.correctCount, reviewBlock.review.questionCount])
             font.pixelSize: AppPalette.title3
             font.weight: Font.DemiBold
             color: AppPalette.accent

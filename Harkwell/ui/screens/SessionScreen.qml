@@ -26,7 +26,7 @@ Column {
             return Tr.t("不限时 · 可反复聆听")
         if (phase === Training.SessionPhase.Answering) {
             const seconds = flow.secondsLeft(appModel.now)
-            return Tr.english ? seconds + " s left" : "还剩 " + seconds + " 秒"
+            return Tr.format("还剩 %1 秒", [seconds])
         }
         return hasResult ? Tr.t("答案已揭晓 · 重听后继续") : Tr.t("听完后选择答案")
     }

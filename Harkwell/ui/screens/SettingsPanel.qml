@@ -13,7 +13,6 @@ Rectangle {
     signal done()
 
     readonly property string language: Localization.language
-    readonly property bool english: Localization.english
 
     implicitWidth: 460
     width: 460
@@ -130,6 +129,20 @@ Rectangle {
                 }
             }
 
+            // The screen has switched all the same; the note says the choice lasts only until
+            // the program quits (a read-only home or settings file).
+            StyledText {
+                id: notSaved
+                objectName: "language-not-saved"
+                Layout.fillWidth: true
+                visible: Localization.saveFailed
+                text: Tr.t("界面语言未能保存，下次启动时将恢复为之前的语言。")
+                color: AppPalette.orange
+                font.pixelSize: AppPalette.subheadline
+                Accessible.role: Accessible.AlertMessage
+                onVisibleChanged: if (visible) ScreenReader.announce(notSaved)
+            }
+
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: links.implicitHeight + 30
@@ -145,22 +158,22 @@ Rectangle {
 
                     LinkButton {
                         objectName: "link-website"
-                        text: panel.english ? "Harkwell Website" : "闻澜官网"
+                        text: Tr.t("闻澜官网")
                         address: AppInfo.pageAddress("/", panel.language)
                     }
                     LinkButton {
                         objectName: "link-support"
-                        text: panel.english ? "Technical Support" : "技术支持"
+                        text: Tr.t("技术支持")
                         address: AppInfo.pageAddress("support.html", panel.language)
                     }
                     LinkButton {
                         objectName: "link-contact"
-                        text: panel.english ? "Contact Us" : "联系我们"
+                        text: Tr.t("联系我们")
                         address: AppInfo.pageAddress("contact.html", panel.language)
                     }
                     LinkButton {
                         objectName: "link-credits"
-                        text: panel.english ? "Piano Sample Credits" : "钢琴采样来源"
+                        text: Tr.t("钢琴采样来源")
                         address: AppInfo.sampleCreditsAddress
                     }
                 }

@@ -2,9 +2,11 @@
 #include "ViewRig.hpp"
 
 #include <QAccessible>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <memory>
 #include <stdexcept>
@@ -82,12 +84,27 @@ bool ViewRig::pressAccessibly(QQuickItem* item) const {
 
 void ViewRig::storeLanguage(const QString& language) {
     if (language.isEmpty()) {
-        // Through the default first, so that every reader hears of the change.
-        Localization::instance()->setLanguage(QStringLiteral("zh"));
         QSettings().remove(QString::fromLatin1(languageSettingsKey));
+        // As at start; every reader hears of the change.
+        Localization::instance()->reload();
     } else {
         Localization::instance()->setLanguage(language);
     }
+}
+
+void ViewRig::makeSettingsUnwritable(bool unwritable) {
+    // Where QSettings looks unless told otherwise.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    unwritableSettings_.reset();
+    if (unwritable) {
+        unwritableSettings_ = std::make_unique<QTemporaryDir>();
+        folder = unwritableSettings_->filePath(QStringLiteral("config"));
+        QFile blocker(folder);
+        if (!blocker.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot block the settings folder");
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    Localization::instance()->reload();
 }
 
 }  // namespace harkwell

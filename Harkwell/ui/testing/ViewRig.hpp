@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 class QQuickItem;
 
@@ -43,9 +46,13 @@ public:
 
     // The stored interface language: "" removes the preference.
     Q_INVOKABLE void storeLanguage(const QString& language);
+    // Settings that cannot be written, as under a read-only home (a file stands where their
+    // folder should be), starting with nothing stored; false brings the usual ones back.
+    Q_INVOKABLE void makeSettingsUnwritable(bool unwritable);
 
 private:
     QPointer<AppModel> model_;
+    std::unique_ptr<QTemporaryDir> unwritableSettings_;
     testing::FakeAudioBackend* backend_ = nullptr;  // owned by model_'s audio output
 };
 

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QtQml/qqmlextensionplugin.h>
@@ -116,7 +117,7 @@ void AccessibilityTests::initTestCase() {
 }
 
 void AccessibilityTests::init() {
-    QSettings().remove(QStringLiteral("trainingLanguage"));
+    rig_.storeLanguage(QString());
     engine_ = std::make_unique<QQmlEngine>();
     harkwell::prepareEngine(*engine_);
     window_ = std::make_unique<QQuickWindow>();
@@ -150,7 +151,7 @@ void AccessibilityTests::cleanup() {
     delete root_.data();
     window_.reset();
     engine_.reset();
-    QSettings().remove(QStringLiteral("trainingLanguage"));
+    rig_.storeLanguage(QString());
 }
 
 QQuickItem* AccessibilityTests::find(const QString& name) const {
@@ -277,7 +278,7 @@ void AccessibilityTests::everyControlOffersPressAndAPlainName_data() {
 void AccessibilityTests::everyControlOffersPressAndAPlainName() {
     QFETCH(QStringList, steps);
     QFETCH(bool, english);
-    if (english) QSettings().setValue(QStringLiteral("trainingLanguage"), QStringLiteral("en"));
+    if (english) rig_.storeLanguage(QStringLiteral("en"));
     harkwell::FlowState* flow = model_->flow();
     for (const QString& step : steps) {
         if (step == QStringLiteral("*answering")) {
@@ -302,6 +303,26 @@ void AccessibilityTests::everyControlOffersPressAndAPlainName() {
 
     QStringList problems;
     walk(QAccessible::queryAccessibleInterface(window_.get()), &problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+
+    // In English a screen reader says no Chinese either, apart from the texts that stay Chinese
+    // on purpose: the language's own name and the end-of-round caption.
+    if (!english) return;
+    const QRegularExpression chinese(
+        QStringLiteral("[\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    std::function<void(QAccessibleInterface*, int)> listen = [&](QAccessibleInterface* node, int depth) {
+        if (!node || depth > 60 || node->state().invisible) return;
+        const QString name = node->object() ? node->object()->objectName() : QString();
+        if (name != QLatin1String("language-zh") && name != QLatin1String("end-caption")) {
+            for (const auto role : {QAccessible::Name, QAccessible::Description}) {
+                const QString said = node->text(role);
+                if (said.contains(chinese) && said != QStringLiteral("？"))
+                    problems << name + QStringLiteral(": ") + said;
+            }
+        }
+        for (int i = 0; i < node->childCount(); ++i) listen(node->child(i), depth + 1);
+    };
+    listen(QAccessible::queryAccessibleInterface(window_.get()), 0);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 }
 

@@ -55,11 +55,17 @@ private slots:
         QVERIFY(QUrl(info.websiteAddress()).isValid());
         QVERIFY(!QUrl(info.websiteAddress()).host().isEmpty());
         QVERIFY(!QUrl(info.sampleCreditsAddress()).host().isEmpty());
-        // The short form of the project version: major.minor.
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(info.version()).hasMatch(),
-                 qPrintable(info.version()));
         QVERIFY(info.pageAddress(QStringLiteral("support.html"), QStringLiteral("en"))
                     .startsWith(info.websiteAddress()));
+    }
+
+    void versionIsTheApplicationsOwn() {
+        // The one the program names itself with, which --version prints too.
+        const harkwell::AppInfo info;
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.3.4"));
+        QCOMPARE(info.version(), QStringLiteral("2.3.4"));
+        QCoreApplication::setApplicationVersion(QString());
+        QCOMPARE(info.version(), QStringLiteral("1.0"));
     }
 };
 

@@ -35,6 +35,11 @@ ViewTestCase {
         return texts.filter(text => hasHan(text) && text !== "简体中文")
     }
 
+    function cleanup() {
+        rig.makeSettingsUnwritable(false)
+        rig.storeLanguage("")
+    }
+
     function test_settingsInChineseByDefault() {
         const root = makeRoot("shipped", 815, 665)
         compare(textOf(root, "header-title"), "闻澜")
@@ -44,7 +49,9 @@ ViewTestCase {
         compare(sheetItem(sheet, "done-button").text, "完成")
         verify(sheetItem(sheet, "language-zh").checked)
         verify(!sheetItem(sheet, "language-en").checked)
-        compare(sheetItem(sheet, "version-value").text, "1.0")
+        // The version that --version prints, set when the program names itself.
+        compare(sheetItem(sheet, "version-value").text, Qt.application.version)
+        verify(/^\d+\.\d+\.\d+$/.test(Qt.application.version), Qt.application.version)
         compare(sheetItem(sheet, "link-website").text, "闻澜官网")
         compare(sheetItem(sheet, "link-support").text, "技术支持")
         compare(sheetItem(sheet, "link-contact").text, "联系我们")
@@ -133,6 +140,32 @@ ViewTestCase {
         compare(Localization.language, "zh")
         compare(textOf(root, "home-title"), "选择训练")
         compare(sheetItem(again, "settings-title").text, "设置")
+    }
+
+    function test_languageThatCannotBeSavedStillSwitches() {
+        rig.makeSettingsUnwritable(true)
+        const root = makeRoot("shipped", 815, 665)
+        const sheet = openSettings(root)
+        const note = sheetItem(sheet, "language-not-saved")
+        verify(!note.visible)
+
+        pressInSheet(sheet, "language-en")
+        compare(Localization.language, "en")
+        compare(textOf(root, "header-title"), "Harkwell")
+        compare(sheetItem(sheet, "settings-title").text, "Settings")
+        verify(note.visible)
+        compare(note.text,
+                "The language could not be saved; Harkwell will start in the previous language next time.")
+        compare(untranslated(visibleTexts(sheet.contentItem)), [])
+
+        // Said once: a second failure shows the same note, not another one.
+        pressInSheet(sheet, "language-zh")
+        verify(!note.visible, "Chinese is what the settings hold, so nothing is unsaved")
+        compare(sheetItem(sheet, "settings-title").text, "设置")
+        pressInSheet(sheet, "language-en")
+        verify(note.visible)
+        compare(visibleTexts(sheet.contentItem).filter(text => text === note.text).length, 1)
+
     }
 
     function test_unknownStoredLanguageReadsAsChinese() {
