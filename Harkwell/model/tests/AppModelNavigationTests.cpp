@@ -14,8 +14,6 @@ class AppModelNavigationTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTestSettings("AppModelNavigationTests"); }
-
     void startsOnHomeWithTheInitialChoices() {
         Harness h;
         QCOMPARE(h.model->screen(), Training::AppScreen::Home);
@@ -226,9 +224,9 @@ private slots:
 
     void flowAnnouncesEachChangeOnce() {
         Harness h;
-        QSignalSpy changed(h.model->flow(), &FlowState::phaseChanged);
-        QSignalSpy questions(h.model->flow(), &FlowState::questionChanged);
-        QSignalSpy timing(h.model->flow(), &FlowState::timingChanged);
+        QSignalSpy changed(h.model->flow(), &RoundState::phaseChanged);
+        QSignalSpy questions(h.model->flow(), &RoundState::questionChanged);
+        QSignalSpy timing(h.model->flow(), &RoundState::timingChanged);
         h.model->chooseCategory(QStringLiteral("triad"));
         QCOMPARE(changed.count(), 0);
         h.model->startRound();  // start, then the granted playback
@@ -267,5 +265,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AppModelNavigationTests)
+HARKWELL_MODEL_TEST_MAIN(AppModelNavigationTests)
 #include "AppModelNavigationTests.moc"

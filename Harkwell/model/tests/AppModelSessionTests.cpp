@@ -1,37 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Whole rounds driven through the model alone: fake audio, scripted renders, short deadlines.
+// Whole rounds driven through the model alone: fake audio, scripted renders, and a clock the
+// tests move by hand, so that every deadline passes exactly when a test says.
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include "ModelTestSupport.hpp"
 
 using namespace harkwell;
 using namespace harkwell::testsupport;
-using Call = harkwell::testing::FakeAudioBackend::Call;
-
-namespace {
-
-const QString failedText = QString::fromUtf8(playbackFailedText);
-const QString pausedText = QString::fromUtf8(playbackPausedText);
-
-}  // namespace
 
 class AppModelSessionTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTestSettings("AppModelSessionTests"); }
-
-    void modes_data() {
-        QTest::addColumn<QString>("mode");
-        QTest::newRow("normal") << QStringLiteral("normal");
-        QTest::newRow("training") << QStringLiteral("training");
-    }
-
     // ---- First playback ----
 
-    void firstPlaybackRendersAndPlaysReferenceThenTarget_data() { modes_data(); }
+    void firstPlaybackRendersAndPlaysReferenceThenTarget_data() { addModeRows(); }
     void firstPlaybackRendersAndPlaysReferenceThenTarget() {
         QFETCH(QString, mode);
         Harness h;
@@ -48,9 +32,7 @@ private slots:
         QVERIFY(!h.model->lastHeard());
 
         // While the target renders, nothing sounds and the round still shows the reference.
-        h.renders->holdTargets();
-        QVERIFY(h.audio->completeCurrent());
-        QTRY_VERIFY(h.renders->targetHeld());
+        QVERIFY(h.endReferenceAndHoldTheTarget());
         QCOMPARE(h.phase(), QStringLiteral("reference"));
         QVERIFY(h.flow().state().playingReference());
         h.renders->release();
@@ -83,20 +65,18 @@ private slots:
             QCOMPARE(h.flow().secondsLeft(heardAt + 9.95), 1);
             QCOMPARE(h.flow().secondsLeft(heardAt + 10.0), 0);
             // The ticker keeps the clock reading fresh.
-            QTRY_VERIFY(h.model->now() > heardAt);
+            h.clock->advance(0.15);
+            QVERIFY(h.model->now() > heardAt);
         } else {
             QVERIFY(!h.flow().state().deadline().has_value());
             // No ticker in practice rounds: the clock reading stays where the playback left it.
-            const double heardAt = h.model->now();
-            QTest::qWait(350);
-            QCOMPARE(h.model->now(), heardAt);
+            QVERIFY(!h.tickerRuns());
         }
     }
 
     void playCurrentWhileSoundingDoesNotRestart() {
         Harness h;
-        h.startRound(QStringLiteral("normal"));
-        QVERIFY(h.waitForBuffer(1));
+        QVERIFY(h.startRoundUntilItSounds(QStringLiteral("normal")));
         const auto generation = h.flow().state().generation();
         h.model->playCurrent();
         h.model->play(Training::PlaybackPurpose::Review);
@@ -159,7 +139,10 @@ private slots:
         h.startRound(QStringLiteral("normal"));
         QVERIFY(h.hearBothParts());
         const double deadline = h.flow().state().deadline().value_or(0.0);
-        QTRY_COMPARE(h.phase(), QStringLiteral("revealed"));
+        h.clock->advance(0.15);
+        QCOMPARE(h.phase(), QStringLiteral("answering"));
+        h.clock->advance(0.2);
+        QCOMPARE(h.phase(), QStringLiteral("revealed"));
         QVERIFY(h.flow().hasResult());
         QVERIFY(h.resultSelected().isEmpty());
         QVERIFY(!h.resultCorrect());
@@ -176,7 +159,7 @@ private slots:
         h.startRound(QStringLiteral("normal"));
         QVERIFY(h.hearBothParts());
         // The deadline passes while the event loop is busy, so the ticker cannot notice first.
-        QThread::msleep(300);
+        h.clock->skip(0.3);
         h.model->answer(h.correctAnswer());
         QCOMPARE(h.phase(), QStringLiteral("revealed"));
         QVERIFY(h.resultSelected().isEmpty());
@@ -192,7 +175,10 @@ private slots:
         QVERIFY(h.hearBothParts());
         const QString first = h.flow().currentQuestion().toMap().value(QStringLiteral("id")).toString();
         h.model->answer(h.correctAnswer());
-        QTRY_COMPARE(h.flow().index(), 1);
+        h.clock->advance(0.15);
+        QCOMPARE(h.flow().index(), 0);
+        h.clock->advance(0.2);
+        QCOMPARE(h.flow().index(), 1);
         QVERIFY(!h.flow().hasResult());
         // The next question plays at once, from its reference.
         QVERIFY(h.waitForBuffer(3));
@@ -210,14 +196,13 @@ private slots:
         QCOMPARE(h.flow().questionCount(), 1);
         QVERIFY(h.hearBothParts());
         h.model->answer(h.wrongAnswer());
-        QTRY_COMPARE(h.phase(), QStringLiteral("ended"));
+        h.clock->advance(0.35);
+        QCOMPARE(h.phase(), QStringLiteral("ended"));
         QCOMPARE(h.flow().index(), 1);
         QCOMPARE(h.model->screen(), Training::AppScreen::Session);
         QCOMPARE(h.renders->calls().size(), std::size_t{2});
         // The ticker has ended: the clock reading no longer moves.
-        const double endedAt = h.model->now();
-        QTest::qWait(350);
-        QCOMPARE(h.model->now(), endedAt);
+        QVERIFY(!h.tickerRuns());
     }
 
     void replayDuringRevealRestartsThePause() {
@@ -235,7 +220,7 @@ private slots:
         // The replay may outlast the old pause; the round must not move on meanwhile.
         QVERIFY(h.waitForBuffer(3));
         QCOMPARE(h.phase(), QStringLiteral("replaying"));
-        QTest::qWait(800);
+        h.clock->advance(1);
         QCOMPARE(h.flow().index(), 0);
         QCOMPARE(h.phase(), QStringLiteral("replaying"));
         QVERIFY(h.audio->completeCurrent());
@@ -250,7 +235,8 @@ private slots:
         QCOMPARE(h.resultSelected(), h.correctAnswer());
 
         // And the fresh pause runs out by itself.
-        QTRY_COMPARE(h.flow().index(), 1);
+        h.clock->advance(0.85);
+        QCOMPARE(h.flow().index(), 1);
     }
 
     void practiceReplaysBeforeAnswering() {
@@ -276,7 +262,7 @@ private slots:
         QCOMPARE(referencePhase, QStringLiteral("replaying"));
         QCOMPARE(h.phase(), QStringLiteral("revealed"));
         QVERIFY(!h.flow().state().revealDeadline().has_value());
-        QTest::qWait(300);
+        h.clock->advance(60);
         QCOMPARE(h.flow().index(), 0);
 
         // Advancing is by hand.
@@ -299,7 +285,7 @@ private slots:
         QCOMPARE(h.audio->count(Call::schedule), 2);
     }
 
-    void nextQuestionOnTheLastQuestionEndsWithoutPlaying_data() { modes_data(); }
+    void nextQuestionOnTheLastQuestionEndsWithoutPlaying_data() { addModeRows(); }
     void nextQuestionOnTheLastQuestionEndsWithoutPlaying() {
         QFETCH(QString, mode);
         Harness h;
@@ -314,13 +300,15 @@ private slots:
         QCOMPARE(h.flow().index(), 1);
         QVERIFY(h.flow().currentQuestion().isNull());
         QCOMPARE(h.flow().displayText(), QStringLiteral("？"));
-        QTest::qWait(250);
+        h.clock->advance(60);
+        runPostedWork();
+        QCOMPARE(rendersInFlight(), 0);
         QCOMPARE(h.renders->calls().size(), std::size_t{2});
         QCOMPARE(h.audio->count(Call::schedule), 2);
         QCOMPARE(h.phase(), QStringLiteral("ended"));
     }
 
-    void emptyPoolEndsAtOnce_data() { modes_data(); }
+    void emptyPoolEndsAtOnce_data() { addModeRows(); }
     void emptyPoolEndsAtOnce() {
         QFETCH(QString, mode);
         Harness h;
@@ -330,20 +318,69 @@ private slots:
         QCOMPARE(h.phase(), QStringLiteral("ended"));
         QCOMPARE(h.flow().questionCount(), 0);
         h.model->playCurrent();
-        QTest::qWait(100);
+        QCOMPARE(rendersInFlight(), 0);
+        runPostedWork();
         QVERIFY(h.renders->calls().empty());
         QCOMPARE(h.audio->count(Call::schedule), 0);
+    }
+
+    // ---- What the views may offer ----
+
+    // Through a practice round and a timed one, what the user may do at each step is what the
+    // round's own rules allow, and each change of it is announced.
+    void actionsFollowTheRound() {
+        const auto actions = [](const RoundState& round) {
+            QStringList allowed;
+            if (round.canAnswer()) allowed << QStringLiteral("answer");
+            if (round.canListenAgain()) allowed << QStringLiteral("listenAgain");
+            if (round.canReplay()) allowed << QStringLiteral("replay");
+            if (round.canGoNext()) allowed << QStringLiteral("goNext");
+            if (round.canResume()) allowed << QStringLiteral("resume");
+            return allowed.join(QLatin1Char(' '));
+        };
+        Harness h;
+        QSignalSpy announced(h.model->flow(), &RoundState::actionsChanged);
+        QVERIFY(h.startRoundUntilItSounds(QStringLiteral("training")));
+        QCOMPARE(actions(h.flow()), QString());
+        QVERIFY(h.audio->completeCurrent());
+        QVERIFY(h.waitForBuffer(2));
+        QVERIFY(h.audio->completeCurrent());
+        QTRY_COMPARE(h.phase(), QStringLiteral("answering"));
+        QCOMPARE(actions(h.flow()), QStringLiteral("answer listenAgain"));
+        QCOMPARE(announced.count(), 1);
+
+        h.model->play(Training::PlaybackPurpose::Practice);
+        QCOMPARE(actions(h.flow()), QString());
+        QCOMPARE(announced.count(), 2);
+        QVERIFY(h.hearBothParts());
+        QCOMPARE(actions(h.flow()), QStringLiteral("answer listenAgain"));
+        h.model->answer(h.wrongAnswer());
+        QCOMPARE(actions(h.flow()), QStringLiteral("replay goNext"));
+        h.model->play(Training::PlaybackPurpose::Review);
+        QCOMPARE(actions(h.flow()), QString());
+        h.model->pauseForInterruption();
+        // The replay button is not shown then; the resume button replays as a review.
+        QCOMPARE(actions(h.flow()), QStringLiteral("replay resume"));
+        const int changes = announced.count();
+        h.model->pauseForInterruption();
+        QCOMPARE(announced.count(), changes);
+
+        // A timed round offers no replay before the answer, and resumes a failed question.
+        h.model->goHome();
+        QCOMPARE(actions(h.flow()), QString());
+        h.startRound(QStringLiteral("normal"));
+        QVERIFY(h.hearBothParts());
+        QCOMPARE(actions(h.flow()), QStringLiteral("answer"));
+        h.model->pauseForInterruption();
+        QCOMPARE(actions(h.flow()), QStringLiteral("resume"));
     }
 
     // ---- Leaving, failures, interruptions ----
 
     void goHomeDuringRenderLeavesHomeAndLastHeardUntouched() {
         Harness h;
-        h.startRound(QStringLiteral("normal"));
-        QVERIFY(h.waitForBuffer(1));
-        h.renders->holdTargets();
-        QVERIFY(h.audio->completeCurrent());
-        QTRY_VERIFY(h.renders->targetHeld());
+        QVERIFY(h.startRoundUntilItSounds(QStringLiteral("normal")));
+        QVERIFY(h.endReferenceAndHoldTheTarget());
 
         h.model->goHome();
         QCOMPARE(h.model->screen(), Training::AppScreen::Home);
@@ -353,7 +390,7 @@ private slots:
         // The render finishes and its samples are dropped.
         h.renders->release();
         QTRY_COMPARE(rendersInFlight(), 0);
-        QTest::qWait(50);
+        runPostedWork();
         QCOMPARE(h.phase(), QStringLiteral("home"));
         QVERIFY(!h.model->lastHeard());
         QCOMPARE(h.audio->count(Call::schedule), 1);
@@ -362,12 +399,12 @@ private slots:
 
     void goHomeWhileSoundingStopsAndIgnoresTheLateCompletion() {
         Harness h;
-        h.startRound(QStringLiteral("normal"));
-        QVERIFY(h.waitForBuffer(1));
+        QVERIFY(h.startRoundUntilItSounds(QStringLiteral("normal")));
         h.model->goHome();
         QVERIFY(!h.audio->isPlaying());
         h.audio->complete(0);
-        QTest::qWait(100);
+        runPostedWork();
+        QCOMPARE(rendersInFlight(), 0);
         QCOMPARE(h.phase(), QStringLiteral("home"));
         QCOMPARE(h.renders->calls().size(), std::size_t{1});
         QVERIFY(h.flow().errorMessage().isEmpty());
@@ -412,27 +449,17 @@ private slots:
         QCOMPARE(h.phase(), QStringLiteral("answering"));
     }
 
-    void interruptionDuringRoundAndResume_data() {
-        QTest::addColumn<bool>("byConfigurationChange");
-        QTest::newRow("window left the foreground") << false;
-        QTest::newRow("output device changed") << true;
-    }
+    void interruptionDuringRoundAndResume_data() { addInterruptionRows(); }
     void interruptionDuringRoundAndResume() {
-        QFETCH(bool, byConfigurationChange);
+        QFETCH(bool, byDeviceChange);
         Harness h;
-        h.startRound(QStringLiteral("normal"));
-        QVERIFY(h.waitForBuffer(1));
+        QVERIFY(h.startRoundUntilItSounds(QStringLiteral("normal")));
         QVERIFY(h.audio->completeCurrent());
         QVERIFY(h.waitForBuffer(2));
         QCOMPARE(h.phase(), QStringLiteral("playing"));
 
-        if (byConfigurationChange) {
-            h.audio->fireConfigurationChange();
-            QTRY_COMPARE(h.phase(), QStringLiteral("failed"));
-        } else {
-            h.model->pauseForInterruption();
-            QCOMPARE(h.phase(), QStringLiteral("failed"));
-        }
+        h.interrupt(byDeviceChange);
+        QCOMPARE(h.phase(), QStringLiteral("failed"));
         QCOMPARE(h.flow().errorMessage(), pausedText);
         QVERIFY(!h.audio->isPlaying());
         QVERIFY(h.audio->isPaused());
@@ -456,8 +483,8 @@ private slots:
         h.model->pauseForInterruption();
         QCOMPARE(h.phase(), QStringLiteral("failed"));
         QVERIFY(h.flow().hasResult());
-        // No ticker runs while paused: the round stays put.
-        QTest::qWait(250);
+        // No ticker runs while paused: the round stays put past the reveal pause.
+        h.clock->advance(60);
         QCOMPARE(h.phase(), QStringLiteral("failed"));
         h.model->playCurrent();
         QString referencePhase;
@@ -477,9 +504,8 @@ private slots:
         const auto generation = h.flow().state().generation();
         const int pausesBefore = h.audio->count(Call::pause);
 
-        h.model->pauseForInterruption();
-        h.audio->fireConfigurationChange();
-        QTest::qWait(100);
+        h.interrupt(false);
+        h.interrupt(true);
         QCOMPARE(h.phase(), QStringLiteral("ended"));
         QCOMPARE(h.flow().state().generation(), generation);
         QVERIFY(h.flow().errorMessage().isEmpty());
@@ -494,8 +520,7 @@ private slots:
 
     void staleAudioCompletionIsIgnored() {
         Harness h;
-        h.startRound(QStringLiteral("normal"));
-        QVERIFY(h.waitForBuffer(1));
+        QVERIFY(h.startRoundUntilItSounds(QStringLiteral("normal")));
         h.model->pauseForInterruption();
         h.model->playCurrent();
         QVERIFY(h.waitForBuffer(2));
@@ -503,7 +528,8 @@ private slots:
 
         // The first reference reports its end late: nothing moves.
         h.audio->complete(0);
-        QTest::qWait(100);
+        runPostedWork();
+        QCOMPARE(rendersInFlight(), 0);
         QCOMPARE(h.phase(), QStringLiteral("reference"));
         QCOMPARE(h.renders->calls().size(), std::size_t{2});
         QVERIFY(h.audio->isPlaying());
@@ -516,8 +542,7 @@ private slots:
 
     void startRoundOnlyFromConfigurationOrAfterTheEnd() {
         Harness h;
-        h.startRound(QStringLiteral("normal"), QStringLiteral("triad"), QStringLiteral("one"));
-        QVERIFY(h.waitForBuffer(1));
+        QVERIFY(h.startRoundUntilItSounds(QStringLiteral("normal"), QStringLiteral("one")));
         const auto generation = h.flow().state().generation();
         h.model->startRound();
         QCOMPARE(h.flow().state().generation(), generation);
@@ -561,17 +586,15 @@ private slots:
 
     void destroyingTheModelMidRenderIsHarmless() {
         Harness h;
-        h.startRound(QStringLiteral("normal"));
-        QVERIFY(h.waitForBuffer(1));
-        h.renders->holdTargets();
-        QVERIFY(h.audio->completeCurrent());
-        QTRY_VERIFY(h.renders->targetHeld());
+        QVERIFY(h.startRoundUntilItSounds(QStringLiteral("normal")));
+        QVERIFY(h.endReferenceAndHoldTheTarget());
         h.model.reset();
         h.audio = nullptr;
+        h.clock = nullptr;
         h.renders->release();
         QTRY_COMPARE(rendersInFlight(), 0);
     }
 };
 
-QTEST_GUILESS_MAIN(AppModelSessionTests)
+HARKWELL_MODEL_TEST_MAIN(AppModelSessionTests)
 #include "AppModelSessionTests.moc"

@@ -13,12 +13,8 @@
 
 using namespace harkwell;
 using namespace harkwell::testsupport;
-using Call = harkwell::testing::FakeAudioBackend::Call;
 
 namespace {
-
-const QString failedText = QString::fromUtf8(playbackFailedText);
-const QString pausedText = QString::fromUtf8(playbackPausedText);
 
 enum class Outcome { right, wrong, timeOut };
 
@@ -63,7 +59,7 @@ std::vector<ExpectedRow> playRound(Harness& h, const QString& mode, const std::v
             row.answerLabel = labelOf(question, h.wrongAnswer());
             break;
         case Outcome::timeOut:
-            if (!QTest::qWaitFor([&] { return h.phase() == QLatin1String("revealed"); }, 5000)) return {};
+            h.clock->advance(0.25);
             row.timedOut = true;
             break;
         }
@@ -93,8 +89,6 @@ class RoundReviewTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTestSettings("RoundReviewTests"); }
-
     // ---- The record and the score ----
 
     void recordAndScore_data() {
@@ -220,7 +214,8 @@ private slots:
 
         // The same row again does not restart it.
         review->replay(0);
-        QTest::qWait(50);
+        runPostedWork();
+        QCOMPARE(rendersInFlight(), 0);
         QCOMPARE(h.audio->scheduled().size(), first + 1);
         QVERIFY(h.audio->isPlaying());
 
@@ -233,7 +228,7 @@ private slots:
 
         // The first row's reference reports its end late: nothing moves on.
         h.audio->complete(first);
-        QTest::qWait(100);
+        runPostedWork();
         QCOMPARE(h.audio->scheduled().size(), first + 2);
         QCOMPARE(review->playingRow(), 2);
         QVERIFY(review->errorMessage().isEmpty());
@@ -256,7 +251,8 @@ private slots:
         review->replay(0);
         review->replay(-1);
         QCOMPARE(review->playingRow(), -1);
-        QTest::qWait(50);
+        QCOMPARE(rendersInFlight(), 0);
+        runPostedWork();
         QCOMPARE(h.audio->scheduled().size(), buffers);
         QCOMPARE(h.flow().state().generation(), generation);
 
@@ -299,13 +295,9 @@ private slots:
         QCOMPARE(review->playingRow(), -1);
     }
 
-    void interruptionPausesAReplay_data() {
-        QTest::addColumn<bool>("deviceChange");
-        QTest::newRow("window left the foreground") << false;
-        QTest::newRow("output device changed") << true;
-    }
+    void interruptionPausesAReplay_data() { addInterruptionRows(); }
     void interruptionPausesAReplay() {
-        QFETCH(bool, deviceChange);
+        QFETCH(bool, byDeviceChange);
         Harness h;
         RoundReview* review = h.model->review();
         QVERIFY(!playRound(h, QStringLiteral("normal"), {Outcome::right, Outcome::timeOut, Outcome::right})
@@ -313,9 +305,8 @@ private slots:
         review->replay(1);
         QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
         const int pauses = h.audio->count(Call::pause);
-        if (deviceChange) h.audio->fireConfigurationChange();
-        else h.model->pauseForInterruption();
-        QTRY_COMPARE(review->errorMessage(), pausedText);
+        h.interrupt(byDeviceChange);
+        QCOMPARE(review->errorMessage(), pausedText);
         QCOMPARE(review->failedRow(), 1);
         QCOMPARE(review->playingRow(), -1);
         QVERIFY(!h.audio->isPlaying());
@@ -344,9 +335,7 @@ private slots:
         const auto heardBefore = h.model->lastHeard();
         review->replay(0);
         QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
-        h.renders->holdTargets();
-        QVERIFY(h.audio->completeCurrent());
-        QTRY_VERIFY(h.renders->targetHeld());
+        QVERIFY(h.endReferenceAndHoldTheTarget());
 
         if (anotherRound) h.model->startRound();
         else h.model->goHome();
@@ -354,7 +343,7 @@ private slots:
         const std::size_t buffers = h.audio->scheduled().size();
         h.renders->release();
         QTRY_COMPARE(rendersInFlight(), 0);
-        QTest::qWait(50);
+        runPostedWork();
         QVERIFY(review->errorMessage().isEmpty());
         QVERIFY(h.model->lastHeard() == heardBefore);
         if (!anotherRound) {
@@ -451,6 +440,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RoundReviewTests)
+HARKWELL_MODEL_TEST_MAIN(RoundReviewTests)
 
 #include "RoundReviewTests.moc"
