@@ -37,18 +37,17 @@ class RoundState : public QObject {
     Q_PROPERTY(QString displayText READ displayText NOTIFY soundTextChanged)
     Q_PROPERTY(double answerSeconds READ answerSeconds WRITE setAnswerSeconds NOTIFY timingChanged)
     Q_PROPERTY(double revealSeconds READ revealSeconds WRITE setRevealSeconds NOTIFY timingChanged)
-    // What the user may do now. Each is offered by the session screen and its keys; the
-    // operation behind it may still be refused, and then nothing changes.
-    // Choose an answer.
-    Q_PROPERTY(bool canAnswer READ canAnswer NOTIFY actionsChanged)
-    // Hear the question again before answering (practice rounds): play(Practice).
-    Q_PROPERTY(bool canListenAgain READ canListenAgain NOTIFY actionsChanged)
-    // Hear reference and answer again after the answer: play(Review).
-    Q_PROPERTY(bool canReplay READ canReplay NOTIFY actionsChanged)
-    // Go on to the next question, or end the round on the last one: nextQuestion().
-    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY actionsChanged)
-    // Resume after a failure or an interruption: playCurrent().
-    Q_PROPERTY(bool canResume READ canResume NOTIFY actionsChanged)
+    // What the user may do now; the session screen's buttons and keys offer exactly these,
+    // and the operation behind each may still be refused (then nothing changes). canAnswer:
+    // choose an answer. canListenAgain: hear the question again before answering, in practice
+    // rounds (play(Practice)). canReplay: hear reference and answer again after the answer
+    // (play(Review)). canGoNext: the next question, or the end of the round on the last one
+    // (nextQuestion()). canResume: play again after a failure or an interruption (playCurrent()).
+    Q_PROPERTY(bool canAnswer READ canAnswer NOTIFY actionsChanged FINAL)
+    Q_PROPERTY(bool canListenAgain READ canListenAgain NOTIFY actionsChanged FINAL)
+    Q_PROPERTY(bool canReplay READ canReplay NOTIFY actionsChanged FINAL)
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY actionsChanged FINAL)
+    Q_PROPERTY(bool canResume READ canResume NOTIFY actionsChanged FINAL)
 
 public:
     explicit RoundState(QObject* parent = nullptr);

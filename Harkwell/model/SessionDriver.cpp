@@ -40,9 +40,7 @@ SessionDriver::~SessionDriver() {
 }
 
 void SessionDriver::setNow(double now) {
-    if (now_ == now) return;
-    now_ = now;
-    emit nowChanged();
+    if (std::exchange(now_, now) != now) emit nowChanged();
 }
 
 void SessionDriver::readClock() { setNow(clock_->now()); }

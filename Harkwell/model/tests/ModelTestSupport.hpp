@@ -209,8 +209,8 @@ inline void addModeRows() {
     for (const char* mode : {"normal", "training"}) QTest::newRow(mode) << QString::fromLatin1(mode);
 }
 
-// The two interruptions of a round, as a data column "byDeviceChange"; Harness::interrupt()
-// brings on the one of the row.
+// The two interruptions of a round, as a data column "byDeviceChange";
+// Harness::interruptAsTheRowSays() brings on the one of the current row.
 inline void addInterruptionRows() {
     QTest::addColumn<bool>("byDeviceChange");
     QTest::newRow("window left the foreground") << false;
@@ -222,6 +222,21 @@ inline void addInterruptionRows() {
 inline void runPostedWork() {
     for (int handOver = 0; handOver < 8; ++handOver) QCoreApplication::sendPostedEvents();
 }
+
+// Lets every render started so far hand back its outcome, and runs what that and any late
+// completion set off on the main thread: after it, nothing already under way can still act.
+inline bool settle() {
+    runPostedWork();
+    const bool rendered = QTest::qWaitFor([] { return rendersInFlight() == 0; }, 10000);
+    runPostedWork();
+    return rendered;
+}
+
+// The round's answer time and reveal pause, in seconds.
+struct Times {
+    double answerSeconds = 10;
+    double revealSeconds = 8;
+};
 
 // A model on the fake back end, the manual clock and the test bank; the fake and the clock are
 // owned by the model.
@@ -275,6 +290,21 @@ struct Harness {
         return waitForBuffer(before + 1);
     }
 
+    void setTimes(Times times) {
+        flow().setAnswerSeconds(times.answerSeconds);
+        flow().setRevealSeconds(times.revealSeconds);
+    }
+
+    // Starts a round and hears its first question through, to the time for an answer.
+    bool hearFirstQuestion(const QString& mode, const QString& filterID = QStringLiteral("mixed")) {
+        startRound(mode, QStringLiteral("triad"), filterID);
+        return hearBothParts();
+    }
+    bool hearFirstQuestion(const QString& mode, Times times) {
+        setTimes(times);
+        return hearFirstQuestion(mode);
+    }
+
     // Lets the sounding reference end and holds the target's render until renders->release().
     bool endReferenceAndHoldTheTarget() {
         renders->holdTargets();
@@ -297,6 +327,12 @@ struct Harness {
         } else {
             model->pauseForInterruption();
         }
+    }
+
+    // In a test fed by addInterruptionRows(): the interruption of the current row.
+    void interruptAsTheRowSays() {
+        QFETCH(bool, byDeviceChange);
+        interrupt(byDeviceChange);
     }
 
     // Waits until the `n`-th buffer (counting from 1) is playing on the fake.
@@ -322,6 +358,26 @@ struct Harness {
         if (!audio->completeCurrent()) return false;
         return QTest::qWaitFor(
             [&] { return flow().state().generation() != generation || !flow().isPlaying(); }, 10000);
+    }
+
+    // Reports buffer `index` as played back after it was dropped, and lets whatever that could
+    // set off run.
+    bool completeLate(std::size_t index) {
+        audio->complete(index);
+        return settle();
+    }
+
+    // Answers the current question right and goes on to the next, or to the end.
+    void answerRightAndGoOn() {
+        model->answer(correctAnswer());
+        model->nextQuestion();
+    }
+
+    // Hears the current playback through and returns the phase shown while its reference
+    // sounded ("" when the playback did not go through).
+    QString hearBothPartsFromPhase() {
+        QString referencePhase;
+        return hearBothParts(&referencePhase) ? referencePhase : QString();
     }
 
     // The answer given to the current question ("" for none or a time-out), and whether it was right.
