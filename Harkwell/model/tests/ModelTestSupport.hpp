@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <initializer_list>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -215,6 +216,18 @@ inline void addInterruptionRows() {
     QTest::addColumn<bool>("byDeviceChange");
     QTest::newRow("window left the foreground") << false;
     QTest::newRow("output device changed") << true;
+}
+
+// Whether each named field of a map, as the views read it, holds the given text; warns of the
+// first that does not.
+inline bool hasFields(const QVariantMap& map, std::initializer_list<std::pair<const char*, QString>> fields) {
+    for (const auto& [name, expected] : fields) {
+        const QString actual = map.value(QString::fromLatin1(name)).toString();
+        if (actual == expected) continue;
+        qWarning("%s is \"%s\", expected \"%s\"", name, qPrintable(actual), qPrintable(expected));
+        return false;
+    }
+    return true;
 }
 
 // Runs what has been posted to the main thread (late completions, queued signals), and what
