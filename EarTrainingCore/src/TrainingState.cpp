@@ -127,20 +127,20 @@ void TrainingState::reset() {
     answers_.assign(questions_.size(), std::nullopt);
 }
 
-std::optional<std::uint64_t> TrainingState::beginPlayback(PlaybackPurpose purpose) {
-    bool granted = false;
+bool TrainingState::canBeginPlayback(PlaybackPurpose purpose) const {
     switch (purpose) {
     case PlaybackPurpose::question:
-        granted = (phase_ == SessionPhase::ready || phase_ == SessionPhase::failed) && !result_;
-        break;
+        return (phase_ == SessionPhase::ready || phase_ == SessionPhase::failed) && !result_;
     case PlaybackPurpose::review:
-        granted = (phase_ == SessionPhase::revealed || phase_ == SessionPhase::failed) && result_;
-        break;
+        return (phase_ == SessionPhase::revealed || phase_ == SessionPhase::failed) && result_;
     case PlaybackPurpose::practice:
-        granted = mode_ == TrainingMode::training && phase_ == SessionPhase::answering;
-        break;
+        return mode_ == TrainingMode::training && phase_ == SessionPhase::answering;
     }
-    if (!granted) return std::nullopt;
+    return false;
+}
+
+std::optional<std::uint64_t> TrainingState::beginPlayback(PlaybackPurpose purpose) {
+    if (!canBeginPlayback(purpose)) return std::nullopt;
     invalidate();
     purpose_ = purpose;
     errorMessage_.reset();

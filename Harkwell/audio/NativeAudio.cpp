@@ -51,9 +51,9 @@ NativeAudio::~NativeAudio() {
     backend_->setConfigurationChangeHandler({});
 }
 
-std::optional<std::string> NativeAudio::start() {
+StartOutcome NativeAudio::start() {
     connected_ = true;
-    return backend_->start();
+    return {backend_->start()};
 }
 
 void NativeAudio::prepare() { backend_->prepare(); }
@@ -76,8 +76,8 @@ void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
         settle(std::move(done), {PlaybackOutcome::Kind::cancelled, {}});
         return;
     }
-    if (auto error = start()) {
-        settle(std::move(done), {PlaybackOutcome::Kind::engineError, std::move(*error)});
+    if (auto started = start(); !started.ok()) {
+        settle(std::move(done), {PlaybackOutcome::Kind::engineError, std::move(*started.error)});
         return;
     }
     stop();

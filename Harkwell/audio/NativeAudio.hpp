@@ -17,7 +17,11 @@
 
 namespace harkwell {
 
-enum class NativeAudioError { invalidBuffer };
+// How start() went: ok, or not with the engine's or the sound server's error text.
+struct StartOutcome {
+    std::optional<std::string> error;
+    bool ok() const { return !error; }
+};
 
 // How an awaited play() ended.
 struct PlaybackOutcome {
@@ -38,8 +42,8 @@ public:
                          QObject* parent = nullptr);
     ~NativeAudio() override;
 
-    // Prepares the output; returns the engine's error text on failure (after a bounded wait).
-    std::optional<std::string> start();
+    // Prepares the output (after a bounded wait for the sound server).
+    StartOutcome start();
     // Connects to the sound server in the background ahead of the first start(), which then
     // need not wait for it; opens no output and plays nothing.
     void prepare();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Localization.hpp"
+#include "Utf8.hpp"
 #include "audio/NativeAudio.hpp"
 
 namespace harkwell {
@@ -14,16 +15,10 @@ constexpr std::int64_t roundSize = 10;
 // Between the parts of a title or a status line.
 const QString titleSeparator = QStringLiteral(" · ");
 
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string utf8(const QString& text) { return text.toStdString(); }
-
 }  // namespace
 
 AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
-                   Renderer renderer, Clock clock, QObject* parent)
+                   Renderer renderer, std::unique_ptr<Clock> clock, QObject* parent)
     : QObject(parent),
       driver_(new SessionDriver(std::move(backend), std::move(renderer), std::move(clock), this)) {
     try {
@@ -37,15 +32,15 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
     updateShownScreen();
 
     // The texts derived from the round follow what they are made of.
-    FlowState* round = driver_->flow();
-    connect(round, &FlowState::phaseChanged, this, &AppModel::updateShownScreen);
-    connect(round, &FlowState::phaseChanged, this, &AppModel::phaseTitleChanged);
+    RoundState* round = driver_->flow();
+    connect(round, &RoundState::phaseChanged, this, &AppModel::updateShownScreen);
+    connect(round, &RoundState::phaseChanged, this, &AppModel::phaseTitleChanged);
     connect(this, &AppModel::categoryChanged, this, &AppModel::phaseTitleChanged);
-    for (auto signal : {&FlowState::questionChanged, &FlowState::modeChanged}) {
+    for (auto signal : {&RoundState::questionChanged, &RoundState::modeChanged}) {
         connect(round, signal, this, &AppModel::roundStatusChanged);
     }
     connect(this, &AppModel::categoryChanged, this, &AppModel::roundStatusChanged);
-    for (auto signal : {&FlowState::questionChanged, &FlowState::resultChanged}) {
+    for (auto signal : {&RoundState::questionChanged, &RoundState::resultChanged}) {
         connect(round, signal, this, &AppModel::verdictChanged);
     }
     // The two texts that are delivered translated change with the language.
@@ -224,38 +219,30 @@ QString AppModel::verdict() const {
     } else if (result->correct) {
         outcome = QStringLiteral("听对了");
     }
-    QString correctLabel;
-    if (const ear::Question* question = round.currentQuestion()) {
-        correctLabel = qs(question->answer);
-        for (const auto& option : question->options) {
-            if (option.id == question->answer) {
-                correctLabel = qs(option.label);
-                break;
-            }
-        }
-    }
+    const ear::Question* question = round.currentQuestion();
+    const QString correctLabel = question ? RoundState::optionLabel(*question, question->answer) : QString();
     return localized(outcome) + titleSeparator + localized(QStringLiteral("正确答案")) + QStringLiteral(" ") +
            localized(correctLabel);
 }
 
 // ---- Navigation and rounds ----
 
-void AppModel::openCategory(const QString& id) {
+void AppModel::openCategory(const QString& cardID) {
     // While the user configures the round, the connection to the sound server is made, so
     // the round's first sound does not wait for it.
     driver_->audio().prepare();
-    if (id == QLatin1String("frequency")) {
+    if (cardID == QLatin1String("frequency")) {
         setScreen(Screen::frequencyModes);
         return;
     }
-    if (const auto category = ear::categoryFromRawValue(utf8(id))) chooseCategory(*category);
+    chooseCategory(cardID);
 }
 
-void AppModel::chooseCategory(const QString& rawCategory) {
-    if (const auto category = ear::categoryFromRawValue(utf8(rawCategory))) chooseCategory(*category);
+void AppModel::chooseCategory(const QString& category) {
+    if (const auto chosen = ear::categoryFromRawValue(utf8(category))) configure(*chosen);
 }
 
-void AppModel::chooseCategory(ear::TrainingCategory category) {
+void AppModel::configure(ear::TrainingCategory category) {
     const bool changed = category_ != category;
     category_ = category;
     if (changed) emit categoryChanged();

@@ -14,8 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "FlowState.hpp"
+#include "Clock.hpp"
 #include "RenderPool.hpp"
+#include "RoundState.hpp"
 #include "SessionDriver.hpp"
 #include "TrainingEnums.hpp"
 #include "audio/AudioBackend.hpp"
@@ -49,7 +50,7 @@ class AppModel : public QObject {
     Q_PROPERTY(QString phaseTitle READ phaseTitle NOTIFY phaseTitleChanged)
     Q_PROPERTY(QString verdict READ verdict NOTIFY verdictChanged)
     Q_PROPERTY(double now READ now NOTIFY nowChanged)
-    Q_PROPERTY(harkwell::FlowState* flow READ flow CONSTANT)
+    Q_PROPERTY(harkwell::RoundState* flow READ flow CONSTANT)
     Q_PROPERTY(harkwell::RoundReview* review READ review CONSTANT)
 
 public:
@@ -66,7 +67,8 @@ public:
     explicit AppModel(
         std::unique_ptr<AudioBackend> backend = makePulseAudioBackend(),
         std::function<ear::Catalog()> loader = [] { return ear::Catalog::load(); },
-        Renderer renderer = synthesisRenderer(), Clock clock = monotonicClock(), QObject* parent = nullptr);
+        Renderer renderer = synthesisRenderer(), std::unique_ptr<Clock> clock = monotonicClock(),
+        QObject* parent = nullptr);
     ~AppModel() override;
 
     // Properties.
@@ -97,7 +99,7 @@ public:
     // How the answer went and which one was right, in the interface language.
     QString verdict() const;
     double now() const { return driver_->now(); }
-    FlowState* flow() const { return driver_->flow(); }
+    RoundState* flow() const { return driver_->flow(); }
     RoundReview* review() const { return driver_->review(); }
 
     // C++ readings.
@@ -107,8 +109,11 @@ public:
     SessionDriver& driver() const { return *driver_; }
 
     // Navigation and rounds.
-    Q_INVOKABLE void openCategory(const QString& id);
-    Q_INVOKABLE void chooseCategory(const QString& rawCategory);
+    // A card of the home screen, by its id: the frequency card leads to the choice between
+    // frequency and EQ, every other card to the configuration of its category.
+    Q_INVOKABLE void openCategory(const QString& cardID);
+    // A category by its raw value (the frequency-mode choice): straight to its configuration.
+    Q_INVOKABLE void chooseCategory(const QString& category);
     Q_INVOKABLE void startRound();
     Q_INVOKABLE void goHome();
     // After a round with wrong answers or time-outs: a new round of just those questions, in
@@ -140,7 +145,8 @@ private:
     void setScreen(Screen screen);
     void updateShownScreen();
     QString catalogTitle() const;
-    void chooseCategory(ear::TrainingCategory category);
+    // Selects the category, resets the content filter and shows the configuration.
+    void configure(ear::TrainingCategory category);
 
     std::optional<ear::Catalog> catalog_;
     QString loadingError_;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DeadlineTicker.hpp"
 
-#include <QTimer>
-
 #include <chrono>
 #include <utility>
 
@@ -13,19 +11,19 @@ constexpr std::chrono::milliseconds tickerPeriod{100};
 
 }  // namespace
 
-void DeadlineTicker::start(QObject* context, CancellationToken task, std::function<bool()> check) {
-    sleepThenTick(QPointer<QObject>(context), std::move(task), std::move(check));
+void DeadlineTicker::start(Clock& clock, QObject* context, CancellationToken task,
+                           std::function<bool()> check) {
+    sleepThenTick(clock, QPointer<QObject>(context), std::move(task), std::move(check));
 }
 
-void DeadlineTicker::sleepThenTick(QPointer<QObject> context, CancellationToken task,
+void DeadlineTicker::sleepThenTick(Clock& clock, QPointer<QObject> context, CancellationToken task,
                                    std::function<bool()> check) {
     if (task.isCancelled() || !context) return;
-    QTimer::singleShot(tickerPeriod, Qt::PreciseTimer, context.data(),
-                       [context, task, check = std::move(check)] {
-                           if (task.isCancelled() || !context) return;
-                           if (!check()) return;
-                           sleepThenTick(context, task, check);
-                       });
+    clock.wakeAfter(tickerPeriod, context.data(), [&clock, context, task, check = std::move(check)] {
+        if (task.isCancelled() || !context) return;
+        if (!check()) return;
+        sleepThenTick(clock, context, task, check);
+    });
 }
 
 }  // namespace harkwell

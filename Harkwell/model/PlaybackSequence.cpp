@@ -3,41 +3,45 @@
 
 #include <utility>
 
-#include "SessionDriver.hpp"
-
 namespace harkwell {
 
-PlaybackSequence::PlaybackSequence(Parts parts, ear::Question question, std::uint64_t ticket,
-                                   CancellationToken task)
-    : parts_(std::move(parts)), question_(std::move(question)), ticket_(ticket), task_(std::move(task)) {}
+PlaybackSequence::PlaybackSequence(NativeAudio* audio, Renderer renderer, ear::Question question,
+                                   CancellationToken task, PlaybackHooks hooks)
+    : audio_(audio),
+      renderer_(std::move(renderer)),
+      question_(std::move(question)),
+      task_(std::move(task)),
+      hooks_(std::move(hooks)) {}
 
-void PlaybackSequence::start(Parts parts, ear::Question question, std::uint64_t ticket,
-                             CancellationToken task) {
-    std::shared_ptr<PlaybackSequence> sequence(
-        new PlaybackSequence(std::move(parts), std::move(question), ticket, std::move(task)));
+void PlaybackSequence::start(NativeAudio* audio, Renderer renderer, ear::Question question,
+                             CancellationToken task, PlaybackHooks hooks) {
+    std::shared_ptr<PlaybackSequence> sequence(new PlaybackSequence(
+        audio, std::move(renderer), std::move(question), std::move(task), std::move(hooks)));
     sequence->begin();
 }
 
 void PlaybackSequence::begin() {
-    if (!parts_.flow || !parts_.audio) return;
-    if (parts_.audio->start()) {
+    if (!current()) return;
+    if (!audio_->start().ok()) {
         endWithFailure();
         return;
     }
     referencePart_ = true;
-    targetDone_ = false;
     renderPart();
 }
 
 void PlaybackSequence::renderPart() {
     renderInBackground(
-        parts_.renderer, question_, referencePart_,
+        renderer_, question_, referencePart_,
         [self = shared_from_this()](RenderOutcome outcome) { self->rendered(std::move(outcome)); });
 }
 
 bool PlaybackSequence::current() const {
-    return parts_.flow && parts_.audio && !task_.isCancelled() &&
-           parts_.flow->state().generation() == ticket_;
+    return audio_ && !task_.isCancelled() && hooks_.isCurrent && hooks_.isCurrent();
+}
+
+void PlaybackSequence::report(const std::function<void()>& hook) const {
+    if (hook) hook();
 }
 
 void PlaybackSequence::rendered(RenderOutcome outcome) {
@@ -46,14 +50,10 @@ void PlaybackSequence::rendered(RenderOutcome outcome) {
         return;
     }
     if (!current()) return;
-    if (referencePart_) {
-        parts_.flow->referenceStarted(ticket_);
-    } else {
-        parts_.flow->targetStarted(ticket_);
-        parts_.targetStarted(question_);
-    }
-    parts_.audio->play(std::move(*outcome), task_,
-                       [self = shared_from_this()](PlaybackOutcome result) { self->played(result); });
+    report(referencePart_ ? hooks_.referenceStarted : hooks_.targetStarted);
+    if (!current()) return;
+    audio_->play(std::move(*outcome), task_,
+                 [self = shared_from_this()](PlaybackOutcome result) { self->played(result); });
 }
 
 void PlaybackSequence::played(const PlaybackOutcome& outcome) {
@@ -62,19 +62,17 @@ void PlaybackSequence::played(const PlaybackOutcome& outcome) {
         return;
     }
     if (!current()) return;
-    if (!targetDone_) {
-        // The target is rendered only now: the pause between the parts is its render time.
-        targetDone_ = true;
+    if (referencePart_) {
         referencePart_ = false;
         renderPart();
         return;
     }
-    parts_.finished(ticket_);
+    report(hooks_.finished);
 }
 
 void PlaybackSequence::endWithFailure() {
-    // Reported only while this playback is still the latest thing that happened.
-    if (current()) parts_.flow->fail(playbackFailedText);
+    // Reported only while this hearing is still the latest thing that happened.
+    if (current()) report(hooks_.failed);
 }
 
 }  // namespace harkwell

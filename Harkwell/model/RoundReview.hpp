@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "FlowState.hpp"
+#include "RoundState.hpp"
 #include "RenderPool.hpp"
 #include "audio/Cancellation.hpp"
 #include "audio/NativeAudio.hpp"
@@ -43,7 +43,7 @@ public:
     // Called when a target begins to sound, with the question it belongs to.
     using TargetStarted = std::function<void(const ear::Question&)>;
 
-    RoundReview(FlowState* flow, NativeAudio* audio, Renderer renderer, TargetStarted targetStarted,
+    RoundReview(RoundState* flow, NativeAudio* audio, Renderer renderer, TargetStarted targetStarted,
                 QObject* parent = nullptr);
     ~RoundReview() override;
 
@@ -70,22 +70,19 @@ signals:
     void playbackChanged();
 
 private:
-    class Replay;
-    friend class Replay;
-
     const ear::TrainingState* round() const;
     void setPlayback(int playingRow, int failedRow, const QString& message);
+    // Cancels the running replay and makes every ticket handed out so far stale.
     void cancelTask();
-    // The replay under `ticket` is still the latest thing that happened.
-    bool current(std::uint64_t ticket) const { return ticket == generation_; }
-    void replayFinished(std::uint64_t ticket);
-    void replayFailed(std::uint64_t ticket);
+    void replayFinished();
+    void replayFailed();
 
-    QPointer<FlowState> flow_;
+    QPointer<RoundState> flow_;
     QPointer<NativeAudio> audio_;
     Renderer renderer_;
     TargetStarted targetStarted_;
-    std::uint64_t generation_ = 0;
+    // The ticket of the latest replay; a replay reports only while it holds it.
+    std::uint64_t latestTicket_ = 0;
     std::optional<CancellationToken> task_;
     int playingRow_ = -1;
     int failedRow_ = -1;

@@ -3,7 +3,6 @@
 
 #include <QPointer>
 
-#include <chrono>
 #include <utility>
 
 #include "DeadlineTicker.hpp"
@@ -14,22 +13,16 @@
 
 namespace harkwell {
 
-Clock monotonicClock() {
-    return [origin = std::chrono::steady_clock::now()] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
-    };
-}
-
 Renderer synthesisRenderer() {
     return [](const ear::Question& question, bool reference, int sampleRate) {
         return ear::MusicDSP::render(question, reference, sampleRate);
     };
 }
 
-SessionDriver::SessionDriver(std::unique_ptr<AudioBackend> backend, Renderer renderer, Clock clock,
-                             QObject* parent)
+SessionDriver::SessionDriver(std::unique_ptr<AudioBackend> backend, Renderer renderer,
+                             std::unique_ptr<Clock> clock, QObject* parent)
     : QObject(parent),
-      flow_(new FlowState(this)),
+      flow_(new RoundState(this)),
       audio_(new NativeAudio(std::move(backend), this)),
       renderer_(std::move(renderer)),
       clock_(std::move(clock)) {
@@ -47,12 +40,10 @@ SessionDriver::~SessionDriver() {
 }
 
 void SessionDriver::setNow(double now) {
-    if (now_ == now) return;
-    now_ = now;
-    emit nowChanged();
+    if (std::exchange(now_, now) != now) emit nowChanged();
 }
 
-void SessionDriver::readClock() { setNow(clock_()); }
+void SessionDriver::readClock() { setNow(clock_->now()); }
 
 void SessionDriver::cancelPlaybackTask() {
     if (playbackTask_) playbackTask_->cancel();
@@ -87,25 +78,27 @@ void SessionDriver::play(ear::PlaybackPurpose purpose) {
     const ear::Question* question = flow_->state().currentQuestion();
     if (!question) return;
     const ear::Question copy = *question;
-    const auto ticket = flow_->beginPlayback(purpose);
+    const auto granted = flow_->beginPlayback(purpose);
     // Refused: whatever runs (a playback, the ticker) goes on.
-    if (!ticket) return;
+    if (!granted) return;
+    const std::uint64_t ticket = *granted;
     stopPlayback();
     playbackTask_ = CancellationToken();
+    // The hooks run only while the ticket is the round's latest, so `self` is alive in each.
     QPointer<SessionDriver> self(this);
-    PlaybackSequence::Parts parts{
-        flow_,
-        audio_,
-        renderer_,
-        [self](const ear::Question& heard) {
-            // Set when the target begins to sound, so the next round can avoid opening with it.
-            if (self) self->lastHeard_ = ear::AudibleIdentity(heard);
-        },
-        [self](std::uint64_t finished) {
-            if (self) self->playbackFinished(finished);
-        },
+    PlaybackHooks hooks{
+        .isCurrent = [self, ticket] { return self && self->flow_->isCurrent(ticket); },
+        .referenceStarted = [self, ticket] { self->flow_->referenceStarted(ticket); },
+        .targetStarted =
+            [self, ticket, heard = ear::AudibleIdentity(copy)] {
+                self->flow_->targetStarted(ticket);
+                // Set when the target begins to sound, so the next round can avoid opening with it.
+                self->lastHeard_ = heard;
+            },
+        .finished = [self, ticket] { self->playbackFinished(ticket); },
+        .failed = [self] { self->flow_->fail(playbackFailedText); },
     };
-    PlaybackSequence::start(std::move(parts), copy, *ticket, *playbackTask_);
+    PlaybackSequence::start(audio_, renderer_, copy, *playbackTask_, std::move(hooks));
 }
 
 void SessionDriver::playbackFinished(std::uint64_t ticket) {
@@ -122,7 +115,7 @@ void SessionDriver::startTicker() {
     cancelTicker();
     if (flow_->state().mode() == ear::TrainingMode::training) return;
     ticker_ = CancellationToken();
-    DeadlineTicker::start(this, *ticker_, [this] { return tick(); });
+    DeadlineTicker::start(*clock_, this, *ticker_, [this] { return tick(); });
 }
 
 bool SessionDriver::tick() {

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "FlowState.hpp"
+#include "Clock.hpp"
+#include "PlaybackMessages.hpp"
 #include "RenderPool.hpp"
 #include "RoundReview.hpp"
+#include "RoundState.hpp"
 #include "audio/Cancellation.hpp"
 #include "EarTrainingCore/QuestionSelection.hpp"
 #include "EarTrainingCore/TrainingState.hpp"
@@ -24,27 +26,17 @@ namespace harkwell {
 class AudioBackend;
 class NativeAudio;
 
-// Texts the driver writes into the round.
-inline constexpr auto playbackFailedText = "播放未完成，请再次点按播放；也可返回类别重试。";
-inline constexpr auto playbackPausedText = "播放已暂停。返回后点按继续，将从本题参照重新开始。";
-
-// Seconds since a fixed origin on a monotonic clock; every deadline of the round is read on it.
-using Clock = std::function<double()>;
-
-// The steady clock, with its origin at the call.
-Clock monotonicClock();
-
 // The music synthesiser.
 Renderer synthesisRenderer();
 
 class SessionDriver : public QObject {
     Q_OBJECT
 public:
-    SessionDriver(std::unique_ptr<AudioBackend> backend, Renderer renderer, Clock clock,
+    SessionDriver(std::unique_ptr<AudioBackend> backend, Renderer renderer, std::unique_ptr<Clock> clock,
                   QObject* parent = nullptr);
     ~SessionDriver() override;
 
-    FlowState* flow() const { return flow_; }
+    RoundState* flow() const { return flow_; }
     // The summary of the round once it has ended, with its replays.
     RoundReview* review() const { return review_; }
     NativeAudio& audio() const { return *audio_; }
@@ -80,11 +72,11 @@ private:
     bool tick();
     void playbackFinished(std::uint64_t ticket);
 
-    FlowState* flow_ = nullptr;
+    RoundState* flow_ = nullptr;
     NativeAudio* audio_ = nullptr;
     RoundReview* review_ = nullptr;
     Renderer renderer_;
-    Clock clock_;
+    std::unique_ptr<Clock> clock_;
     double now_ = 0;
     std::optional<CancellationToken> playbackTask_;
     std::optional<CancellationToken> ticker_;

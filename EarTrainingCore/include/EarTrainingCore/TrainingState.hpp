@@ -64,6 +64,8 @@ public:
     const Question* currentQuestion() const;
     bool isPlaying() const;
     bool canAnswer() const;
+    // Whether beginPlayback(purpose) would be granted now.
+    bool canBeginPlayback(PlaybackPurpose purpose) const;
     bool isRevealed() const;
     std::int64_t secondsLeft(double now) const;
     std::string statusTitle() const;

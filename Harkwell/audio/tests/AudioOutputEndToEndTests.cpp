@@ -351,7 +351,7 @@ TEST_F(AudioOutputEndToEndTest, StartGivesUpOnAServerThatDoesNotAnswer) {
     } thaw;
     server->freeze(true);
     const auto startedAt = Clock::now();
-    const auto error = audio->start();
+    const auto error = audio->start().error;
     const auto waited = Clock::now() - startedAt;
     server->freeze(false);
     ASSERT_TRUE(error.has_value());
@@ -359,7 +359,7 @@ TEST_F(AudioOutputEndToEndTest, StartGivesUpOnAServerThatDoesNotAnswer) {
 
     // Once the server answers again, the same output connects.
     const auto retry = audio->start();
-    EXPECT_FALSE(retry.has_value()) << *retry;
+    EXPECT_TRUE(retry.ok()) << *retry.error;
 }
 
 TEST_F(AudioOutputEndToEndTest, AnotherDefaultSinkIsAConfigurationChangeThatReleasesThePlay) {
@@ -422,8 +422,7 @@ TEST_F(AudioOutputEndToEndTest, ServerLossIsAConfigurationChangeAndTheNextPlayAf
 
     // Without a server, start() answers with an error quickly instead of freezing the window.
     const auto startedAt = Clock::now();
-    const auto error = audio->start();
-    EXPECT_TRUE(error.has_value());
+    EXPECT_FALSE(audio->start().ok());
     EXPECT_LT(Clock::now() - startedAt, 1s);
     auto refused = play(sine(0.1));
     ASSERT_TRUE(settle(*refused, 2s));

@@ -138,7 +138,7 @@ TEST_F(NativeAudioTest, StopWhileIdleRaisesSerialAndStopsThePlayerOnly) {
     EXPECT_EQ(audio->serial(), 1u);
     EXPECT_EQ(fake->count(Call::stopPlayer), 0);
 
-    ASSERT_FALSE(audio->start().has_value());
+    ASSERT_TRUE(audio->start().ok());
     audio->stop();
     EXPECT_EQ(audio->serial(), 2u);
     EXPECT_EQ(fake->count(Call::stopPlayer), 1);
@@ -249,7 +249,7 @@ TEST_F(NativeAudioTest, EngineStartFailureIsReportedWithItsTextAndStopsNothing) 
     EXPECT_EQ(failing.kind(), Kind::engineError);
     EXPECT_EQ(failing.outcomes[0].message, "no sound server");
     EXPECT_EQ(fake->count(Call::schedule), 1);
-    EXPECT_EQ(audio->start(), std::optional<std::string>("no sound server"));
+    EXPECT_EQ(audio->start().error, std::optional<std::string>("no sound server"));
 
     fake->failStartWith(std::nullopt);
     Waiter& retry = newWaiter();

@@ -168,7 +168,7 @@ TEST_F(PlaybackFailureTest, RefusedCallOnThePlaybackPathIsAnErrorAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         makeAudio(c.calls);
-        ASSERT_FALSE(audio->start().has_value());
+        ASSERT_TRUE(audio->start().ok());
         auto playback = play(tone(0.2));
         // The drain and what follows it fail once the short tone has been played.
         expectServerErrorWithinASecond(*playback, playback->calledAt + 200ms);

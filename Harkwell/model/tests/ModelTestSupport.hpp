@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Shared pieces of the model tests: a small question bank, a scripted renderer that the
-// tests can hold up or make fail, and a model wired to the fake audio back end.
+// tests can hold up or make fail, a clock moved by hand, and a model wired to the fake audio
+// back end and that clock.
 #pragma once
 
 #include <QCoreApplication>
@@ -8,6 +9,11 @@
 #include <QSettings>
 #include <QTest>
 
+#include <QPointer>
+
+#include <algorithm>
+#include <initializer_list>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,11 +22,18 @@
 #include <vector>
 
 #include "AppModel.hpp"
-#include "RenderPool.hpp"
+#include "Clock.hpp"
 #include "Localization.hpp"
+#include "PlaybackMessages.hpp"
+#include "RenderPool.hpp"
 #include "audio/testing/FakeAudioBackend.hpp"
 
 namespace harkwell::testsupport {
+
+using Call = testing::FakeAudioBackend::Call;
+
+inline const QString failedText = QString::fromUtf8(playbackFailedText);
+inline const QString pausedText = QString::fromUtf8(playbackPausedText);
 
 // Settings of the tests never touch the user's: own names, and no stored language.
 inline void useTestSettings(const char* application) {
@@ -150,18 +163,111 @@ private:
     int waiting_ = 0;
 };
 
-// A model on the fake back end and the test bank; the fake is owned by the model's output.
+// The round's clock, moved by the test: no deadline passes and no ticker wakes unless the test
+// moves the clock past it, so a check that nothing happened has given everything its chance.
+class ManualClock final : public Clock {
+public:
+    double now() const override { return now_; }
+
+    void wakeAfter(std::chrono::milliseconds delay, QObject* context, std::function<void()> wake) override {
+        wakeUps_.push_back({now_ + std::chrono::duration<double>(delay).count(), context, std::move(wake)});
+    }
+
+    // Moves the clock on by `seconds`, running each wake-up that falls due on the way (also
+    // those that the wake-ups ask for) at its own time, in order.
+    void advance(double seconds) {
+        const double until = now_ + seconds;
+        for (;;) {
+            const auto next =
+                std::min_element(wakeUps_.begin(), wakeUps_.end(),
+                                 [](const WakeUp& a, const WakeUp& b) { return a.due < b.due; });
+            if (next == wakeUps_.end() || next->due > until) break;
+            const WakeUp wakeUp = *next;
+            wakeUps_.erase(next);
+            now_ = std::max(now_, wakeUp.due);
+            if (wakeUp.context) wakeUp.wake();
+        }
+        now_ = until;
+    }
+
+    // Time passes while the event loop is busy: what falls due meanwhile wakes at the next advance().
+    void skip(double seconds) { now_ += seconds; }
+
+private:
+    struct WakeUp {
+        double due;
+        QPointer<QObject> context;
+        std::function<void()> wake;
+    };
+    // Not zero, so that a reading of the clock shows in the model's `now`.
+    double now_ = 5;
+    std::vector<WakeUp> wakeUps_;
+};
+
+// The two ways of practising, as a data column "mode" of raw values.
+inline void addModeRows() {
+    QTest::addColumn<QString>("mode");
+    for (const char* mode : {"normal", "training"}) QTest::newRow(mode) << QString::fromLatin1(mode);
+}
+
+// The two interruptions of a round, as a data column "byDeviceChange";
+// Harness::interruptAsTheRowSays() brings on the one of the current row.
+inline void addInterruptionRows() {
+    QTest::addColumn<bool>("byDeviceChange");
+    QTest::newRow("window left the foreground") << false;
+    QTest::newRow("output device changed") << true;
+}
+
+// Whether each named field of a map, as the views read it, holds the given text; warns of the
+// first that does not.
+inline bool hasFields(const QVariantMap& map, std::initializer_list<std::pair<const char*, QString>> fields) {
+    for (const auto& [name, expected] : fields) {
+        const QString actual = map.value(QString::fromLatin1(name)).toString();
+        if (actual == expected) continue;
+        qWarning("%s is \"%s\", expected \"%s\"", name, qPrintable(actual), qPrintable(expected));
+        return false;
+    }
+    return true;
+}
+
+// Runs what has been posted to the main thread (late completions, queued signals), and what
+// that posts in turn, a few hand-overs deep.
+inline void runPostedWork() {
+    for (int handOver = 0; handOver < 8; ++handOver) QCoreApplication::sendPostedEvents();
+}
+
+// Lets every render started so far hand back its outcome, and runs what that and any late
+// completion set off on the main thread: after it, nothing already under way can still act.
+inline bool settle() {
+    runPostedWork();
+    const bool rendered = QTest::qWaitFor([] { return rendersInFlight() == 0; }, 10000);
+    runPostedWork();
+    return rendered;
+}
+
+// The round's answer time and reveal pause, in seconds.
+struct Times {
+    double answerSeconds = 10;
+    double revealSeconds = 8;
+};
+
+// A model on the fake back end, the manual clock and the test bank; the fake and the clock are
+// owned by the model.
 struct Harness {
     std::shared_ptr<RenderScript> renders = RenderScript::make();
     testing::FakeAudioBackend* audio = nullptr;
+    ManualClock* clock = nullptr;
     std::unique_ptr<AppModel> model;
 
     explicit Harness(std::function<ear::Catalog()> loader = testCatalog) {
         auto backend = std::make_unique<testing::FakeAudioBackend>();
         audio = backend.get();
-        model = std::make_unique<AppModel>(std::move(backend), std::move(loader), renders->renderer());
+        auto manualClock = std::make_unique<ManualClock>();
+        clock = manualClock.get();
+        model = std::make_unique<AppModel>(std::move(backend), std::move(loader), renders->renderer(),
+                                           std::move(manualClock));
         // The clock reading at each change of phase, before the ticker can move it on.
-        QObject::connect(model->flow(), &FlowState::phaseChanged, model.get(), [this] {
+        QObject::connect(model->flow(), &RoundState::phaseChanged, model.get(), [this] {
             const QString current = phase();
             if (current != lastPhase_) enteredAt_[current] = model->now();
             lastPhase_ = current;
@@ -175,7 +281,7 @@ struct Harness {
         if (!quiet) qWarning("renders still running after the test");
     }
 
-    FlowState& flow() const { return *model->flow(); }
+    RoundState& flow() const { return *model->flow(); }
 
     // The model's clock reading when the round last entered `phase`.
     double nowOnEntering(const QString& phase) const { return enteredAt_.value(phase, -1.0); }
@@ -188,6 +294,58 @@ struct Harness {
         model->setFilterID(filterID);
         model->setMode(Training::mirror(*ear::trainingModeFromRawValue(mode.toStdString())));
         model->startRound();
+    }
+
+    // Starts a round and waits until its first reference sounds.
+    bool startRoundUntilItSounds(const QString& mode, const QString& filterID = QStringLiteral("mixed")) {
+        const std::size_t before = audio->scheduled().size();
+        startRound(mode, QStringLiteral("triad"), filterID);
+        return waitForBuffer(before + 1);
+    }
+
+    void setTimes(Times times) {
+        flow().setAnswerSeconds(times.answerSeconds);
+        flow().setRevealSeconds(times.revealSeconds);
+    }
+
+    // Starts a round and hears its first question through, to the time for an answer.
+    bool hearFirstQuestion(const QString& mode, const QString& filterID = QStringLiteral("mixed")) {
+        startRound(mode, QStringLiteral("triad"), filterID);
+        return hearBothParts();
+    }
+    bool hearFirstQuestion(const QString& mode, Times times) {
+        setTimes(times);
+        return hearFirstQuestion(mode);
+    }
+
+    // Lets the sounding reference end and holds the target's render until renders->release().
+    bool endReferenceAndHoldTheTarget() {
+        renders->holdTargets();
+        return audio->completeCurrent() && QTest::qWaitFor([&] { return renders->targetHeld(); }, 10000);
+    }
+
+    // Whether a deadline ticker runs: the clock moves on by a second, and a ticker would read it.
+    bool tickerRuns() {
+        const double before = model->now();
+        clock->advance(1);
+        return model->now() != before;
+    }
+
+    // The window leaves the foreground, or the output device changes (which reaches the model
+    // through the event loop).
+    void interrupt(bool byDeviceChange) {
+        if (byDeviceChange) {
+            audio->fireConfigurationChange();
+            runPostedWork();
+        } else {
+            model->pauseForInterruption();
+        }
+    }
+
+    // In a test fed by addInterruptionRows(): the interruption of the current row.
+    void interruptAsTheRowSays() {
+        QFETCH(bool, byDeviceChange);
+        interrupt(byDeviceChange);
     }
 
     // Waits until the `n`-th buffer (counting from 1) is playing on the fake.
@@ -213,6 +371,26 @@ struct Harness {
         if (!audio->completeCurrent()) return false;
         return QTest::qWaitFor(
             [&] { return flow().state().generation() != generation || !flow().isPlaying(); }, 10000);
+    }
+
+    // Reports buffer `index` as played back after it was dropped, and lets whatever that could
+    // set off run.
+    bool completeLate(std::size_t index) {
+        audio->complete(index);
+        return settle();
+    }
+
+    // Answers the current question right and goes on to the next, or to the end.
+    void answerRightAndGoOn() {
+        model->answer(correctAnswer());
+        model->nextQuestion();
+    }
+
+    // Hears the current playback through and returns the phase shown while its reference
+    // sounded ("" when the playback did not go through).
+    QString hearBothPartsFromPhase() {
+        QString referencePhase;
+        return hearBothParts(&referencePhase) ? referencePhase : QString();
     }
 
     // The answer given to the current question ("" for none or a time-out), and whether it was right.
@@ -242,3 +420,13 @@ private:
 };
 
 }  // namespace harkwell::testsupport
+
+// The main() of a model test case: settings of its own, under the case's name, then its slots.
+#define HARKWELL_MODEL_TEST_MAIN(TestCase)                 \
+    int main(int argc, char** argv) {                      \
+        QCoreApplication application(argc, argv);          \
+        harkwell::testsupport::useTestSettings(#TestCase); \
+        TestCase testCase;                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                         \
+        return QTest::qExec(&testCase, argc, argv);        \
+    }

@@ -12,26 +12,21 @@ class OutputPreparationModelTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTestSettings("OutputPreparationModelTests"); }
-
-    void openingAnExerciseConnectsAheadOfTheRound_data() {
-        QTest::addColumn<QString>("card");
-        QTest::newRow("triad") << QStringLiteral("triad");
-        QTest::newRow("frequency and EQ") << QStringLiteral("frequency");
-    }
+    // The triad card opens its configuration, the frequency card the choice of exercise.
     void openingAnExerciseConnectsAheadOfTheRound() {
-        QFETCH(QString, card);
-        Harness harness;
-        QCOMPARE(harness.audio->prepareCount(), 0);
-        harness.model->openCategory(card);
-        QVERIFY(harness.audio->prepareCount() >= 1);
-        QVERIFY(harness.audio->calls().empty());
+        for (const QString& card : {QStringLiteral("triad"), QStringLiteral("frequency")}) {
+            Harness harness;
+            QCOMPARE(harness.audio->prepareCount(), 0);
+            harness.model->openCategory(card);
+            QVERIFY2(harness.audio->prepareCount() >= 1, qPrintable(card));
+            QVERIFY2(harness.audio->calls().empty(), qPrintable(card));
 
-        harness.startRound(QStringLiteral("normal"));
-        QVERIFY(harness.waitForBuffer(1));
+            harness.startRound(QStringLiteral("normal"));
+            QVERIFY(harness.waitForBuffer(1));
+        }
     }
 };
 
-QTEST_GUILESS_MAIN(OutputPreparationModelTests)
+HARKWELL_MODEL_TEST_MAIN(OutputPreparationModelTests)
 
 #include "OutputPreparationModelTests.moc"

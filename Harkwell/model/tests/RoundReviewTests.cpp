@@ -13,12 +13,8 @@
 
 using namespace harkwell;
 using namespace harkwell::testsupport;
-using Call = harkwell::testing::FakeAudioBackend::Call;
 
 namespace {
-
-const QString failedText = QString::fromUtf8(playbackFailedText);
-const QString pausedText = QString::fromUtf8(playbackPausedText);
 
 enum class Outcome { right, wrong, timeOut };
 
@@ -63,7 +59,7 @@ std::vector<ExpectedRow> playRound(Harness& h, const QString& mode, const std::v
             row.answerLabel = labelOf(question, h.wrongAnswer());
             break;
         case Outcome::timeOut:
-            if (!QTest::qWaitFor([&] { return h.phase() == QLatin1String("revealed"); }, 5000)) return {};
+            h.clock->advance(0.25);
             row.timedOut = true;
             break;
         }
@@ -74,6 +70,23 @@ std::vector<ExpectedRow> playRound(Harness& h, const QString& mode, const std::v
     if (h.phase() != QLatin1String("ended")) return {};
     return expected;
 }
+
+// A harness whose round has been played to its end by playRound(); `expected` is empty when
+// the round did not go as planned.
+struct PlayedRound : Harness {
+    PlayedRound(const QString& mode, const std::vector<Outcome>& outcomes)
+        : expected(playRound(*this, mode, outcomes)) {}
+
+    // Replays `row` and waits until its reference sounds.
+    bool replayUntilItSounds(int row) {
+        const std::size_t before = audio->scheduled().size();
+        review->replay(row);
+        return waitForBuffer(before + 1);
+    }
+
+    RoundReview* const review = model->review();
+    const std::vector<ExpectedRow> expected;
+};
 
 Training::TrainingMode modeNamed(const QString& name) {
     return Training::mirror(*ear::trainingModeFromRawValue(name.toStdString()));
@@ -93,8 +106,6 @@ class RoundReviewTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useTestSettings("RoundReviewTests"); }
-
     // ---- The record and the score ----
 
     void recordAndScore_data() {
@@ -112,19 +123,17 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(std::vector<Outcome>, outcomes);
         QFETCH(int, correct);
-        Harness h;
-        RoundReview* review = h.model->review();
-        const auto expected = playRound(h, mode, outcomes);
-        QCOMPARE(expected.size(), outcomes.size());
+        PlayedRound h(mode, outcomes);
+        QCOMPARE(h.expected.size(), outcomes.size());
 
-        QCOMPARE(review->questionCount(), 3);
-        QCOMPARE(review->correctCount(), correct);
-        QCOMPARE(review->missedCount(), 3 - correct);
-        const QVariantList rows = review->rows();
+        QCOMPARE(h.review->questionCount(), 3);
+        QCOMPARE(h.review->correctCount(), correct);
+        QCOMPARE(h.review->missedCount(), 3 - correct);
+        const QVariantList rows = h.review->rows();
         QCOMPARE(rows.size(), 3);
         for (int i = 0; i < 3; ++i) {
             const QVariantMap row = rows[i].toMap();
-            const ExpectedRow& want = expected[static_cast<std::size_t>(i)];
+            const ExpectedRow& want = h.expected[static_cast<std::size_t>(i)];
             QCOMPARE(row.value(QStringLiteral("number")).toInt(), i + 1);
             QCOMPARE(row.value(QStringLiteral("correctLabel")).toString(), want.correctLabel);
             QCOMPARE(row.value(QStringLiteral("answerLabel")).toString(), want.answerLabel);
@@ -134,26 +143,25 @@ private slots:
         }
         // Wrong answers show the label of the option chosen, not the right one.
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
-            if (outcomes[i] == Outcome::wrong) QVERIFY(expected[i].answerLabel != expected[i].correctLabel);
-            if (outcomes[i] == Outcome::timeOut) QVERIFY(expected[i].answerLabel.isEmpty());
+            if (outcomes[i] == Outcome::wrong)
+                QVERIFY(h.expected[i].answerLabel != h.expected[i].correctLabel);
+            if (outcomes[i] == Outcome::timeOut) QVERIFY(h.expected[i].answerLabel.isEmpty());
         }
     }
 
     void startingOrLeavingClearsTheRecord() {
-        Harness h;
-        RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::wrong, Outcome::right, Outcome::wrong})
-                     .empty());
-        QCOMPARE(review->correctCount(), 1);
+        PlayedRound h(QStringLiteral("training"), {Outcome::wrong, Outcome::right, Outcome::wrong});
+        QVERIFY(!h.expected.empty());
+        QCOMPARE(h.review->correctCount(), 1);
 
         // Another round: its rows start unanswered.
-        QSignalSpy changes(review, &RoundReview::changed);
+        QSignalSpy changes(h.review, &RoundReview::changed);
         h.model->startRound();
         QVERIFY(!changes.isEmpty());
-        QCOMPARE(review->correctCount(), 0);
-        QCOMPARE(review->missedCount(), 0);
-        QCOMPARE(review->questionCount(), 3);
-        for (const auto& row : review->rows()) {
+        QCOMPARE(h.review->correctCount(), 0);
+        QCOMPARE(h.review->missedCount(), 0);
+        QCOMPARE(h.review->questionCount(), 3);
+        for (const auto& row : h.review->rows()) {
             QVERIFY(!row.toMap().value(QStringLiteral("answered")).toBool());
             QVERIFY(row.toMap().value(QStringLiteral("answerLabel")).toString().isEmpty());
         }
@@ -161,27 +169,24 @@ private slots:
         // Leaving the round forgets the answers given in it so far.
         QVERIFY(h.hearBothParts());
         h.model->answer(h.wrongAnswer());
-        QCOMPARE(review->missedCount(), 1);
+        QCOMPARE(h.review->missedCount(), 1);
         h.model->goHome();
-        QCOMPARE(review->correctCount(), 0);
-        QCOMPARE(review->missedCount(), 0);
-        QCOMPARE(review->questionCount(), 0);
-        QVERIFY(review->rows().isEmpty());
+        QCOMPARE(h.review->correctCount(), 0);
+        QCOMPARE(h.review->missedCount(), 0);
+        QCOMPARE(h.review->questionCount(), 0);
+        QVERIFY(h.review->rows().isEmpty());
     }
 
     // ---- Replaying a row ----
 
     void replayHearsReferenceThenTarget() {
-        Harness h;
-        RoundReview* review = h.model->review();
-        const auto expected =
-            playRound(h, QStringLiteral("normal"), {Outcome::right, Outcome::wrong, Outcome::right});
-        QCOMPARE(expected.size(), std::size_t{3});
+        PlayedRound h(QStringLiteral("normal"), {Outcome::right, Outcome::wrong, Outcome::right});
+        QCOMPARE(h.expected.size(), std::size_t{3});
         const auto generation = h.flow().state().generation();
         const std::size_t rendersBefore = h.renders->calls().size();
 
-        review->replay(1);
-        QCOMPARE(review->playingRow(), 1);
+        h.review->replay(1);
+        QCOMPARE(h.review->playingRow(), 1);
         QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
         QVERIFY(h.playingLevel(referenceLevel));
         // The target is rendered only after the reference has been heard.
@@ -191,72 +196,67 @@ private slots:
         QVERIFY(h.playingLevel(targetLevel));
         const ear::Question& replayed = h.flow().state().questions()[1];
         QVERIFY(h.model->lastHeard() == ear::AudibleIdentity(replayed));
-        QCOMPARE(review->playingRow(), 1);
+        QCOMPARE(h.review->playingRow(), 1);
         QVERIFY(h.audio->completeCurrent());
-        QTRY_COMPARE(review->playingRow(), -1);
-        QVERIFY(review->errorMessage().isEmpty());
+        QTRY_COMPARE(h.review->playingRow(), -1);
+        QVERIFY(h.review->errorMessage().isEmpty());
 
         const auto calls = h.renders->calls();
         QCOMPARE(calls.size(), rendersBefore + 2);
-        QCOMPARE(calls[rendersBefore].questionID, expected[1].questionID);
+        QCOMPARE(calls[rendersBefore].questionID, h.expected[1].questionID);
         QVERIFY(calls[rendersBefore].reference);
-        QCOMPARE(calls[rendersBefore + 1].questionID, expected[1].questionID);
+        QCOMPARE(calls[rendersBefore + 1].questionID, h.expected[1].questionID);
         QVERIFY(!calls[rendersBefore + 1].reference);
         // The summary stays as it was.
         QCOMPARE(h.phase(), QStringLiteral("ended"));
         QCOMPARE(h.flow().state().generation(), generation);
-        QCOMPARE(review->correctCount(), 2);
+        QCOMPARE(h.review->correctCount(), 2);
     }
 
     void playingOneRowStopsAnother() {
-        Harness h;
-        RoundReview* review = h.model->review();
-        const auto expected =
-            playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::right, Outcome::wrong});
-        QCOMPARE(expected.size(), std::size_t{3});
-        review->replay(0);
+        PlayedRound h(QStringLiteral("training"), {Outcome::right, Outcome::right, Outcome::wrong});
+        QCOMPARE(h.expected.size(), std::size_t{3});
+        h.review->replay(0);
         const std::size_t first = h.audio->scheduled().size();
         QVERIFY(h.waitForBuffer(first + 1));
 
         // The same row again does not restart it.
-        review->replay(0);
-        QTest::qWait(50);
+        h.review->replay(0);
+        QVERIFY(settle());
         QCOMPARE(h.audio->scheduled().size(), first + 1);
         QVERIFY(h.audio->isPlaying());
 
-        review->replay(2);
-        QCOMPARE(review->playingRow(), 2);
+        h.review->replay(2);
+        QCOMPARE(h.review->playingRow(), 2);
         QVERIFY(h.waitForBuffer(first + 2));
         QVERIFY(h.audio->scheduled()[first].dropped);
         QVERIFY(h.playingLevel(referenceLevel));
-        QCOMPARE(h.renders->calls().back().questionID, expected[2].questionID);
+        QCOMPARE(h.renders->calls().back().questionID, h.expected[2].questionID);
 
         // The first row's reference reports its end late: nothing moves on.
-        h.audio->complete(first);
-        QTest::qWait(100);
+        QVERIFY(h.completeLate(first));
         QCOMPARE(h.audio->scheduled().size(), first + 2);
-        QCOMPARE(review->playingRow(), 2);
-        QVERIFY(review->errorMessage().isEmpty());
+        QCOMPARE(h.review->playingRow(), 2);
+        QVERIFY(h.review->errorMessage().isEmpty());
 
         QVERIFY(h.audio->completeCurrent());
         QVERIFY(h.waitForBuffer(first + 3));
         QVERIFY(h.audio->completeCurrent());
-        QTRY_COMPARE(review->playingRow(), -1);
-        QCOMPARE(h.renders->calls().back().questionID, expected[2].questionID);
+        QTRY_COMPARE(h.review->playingRow(), -1);
+        QCOMPARE(h.renders->calls().back().questionID, h.expected[2].questionID);
     }
 
     void replayOnlyOnceTheRoundHasEnded() {
         Harness h;
         RoundReview* review = h.model->review();
-        h.startRound(QStringLiteral("training"));
-        QVERIFY(h.hearBothParts());
+        QVERIFY(h.hearFirstQuestion(QStringLiteral("training")));
         h.model->answer(h.wrongAnswer());
         const std::size_t buffers = h.audio->scheduled().size();
         const auto generation = h.flow().state().generation();
         review->replay(0);
         review->replay(-1);
         QCOMPARE(review->playingRow(), -1);
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(h.audio->scheduled().size(), buffers);
         QCOMPARE(h.flow().state().generation(), generation);
 
@@ -267,67 +267,52 @@ private slots:
     }
 
     void replayFailureThenRetryFromTheReference() {
-        Harness h;
-        RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("normal"), {Outcome::wrong, Outcome::right, Outcome::right})
-                     .empty());
+        PlayedRound h(QStringLiteral("normal"), {Outcome::wrong, Outcome::right, Outcome::right});
+        QVERIFY(!h.expected.empty());
         h.renders->failTargets(1);
-        review->replay(0);
-        QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
+        QVERIFY(h.replayUntilItSounds(0));
         QVERIFY(h.audio->completeCurrent());
-        QTRY_COMPARE(review->errorMessage(), failedText);
-        QCOMPARE(review->failedRow(), 0);
-        QCOMPARE(review->playingRow(), -1);
+        QTRY_COMPARE(h.review->errorMessage(), failedText);
+        QCOMPARE(h.review->failedRow(), 0);
+        QCOMPARE(h.review->playingRow(), -1);
         QCOMPARE(h.phase(), QStringLiteral("ended"));
 
-        review->replay(0);
-        QVERIFY(review->errorMessage().isEmpty());
-        QCOMPARE(review->failedRow(), -1);
+        h.review->replay(0);
+        QVERIFY(h.review->errorMessage().isEmpty());
+        QCOMPARE(h.review->failedRow(), -1);
         QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
         QVERIFY(h.playingLevel(referenceLevel));
     }
 
     void engineStartFailureFailsTheReplay() {
-        Harness h;
-        RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::wrong, Outcome::right})
-                     .empty());
+        PlayedRound h(QStringLiteral("training"), {Outcome::right, Outcome::wrong, Outcome::right});
+        QVERIFY(!h.expected.empty());
         h.audio->failStartWith(std::string("no sound server"));
-        review->replay(1);
-        QTRY_COMPARE(review->errorMessage(), failedText);
-        QCOMPARE(review->failedRow(), 1);
-        QCOMPARE(review->playingRow(), -1);
+        h.review->replay(1);
+        QTRY_COMPARE(h.review->errorMessage(), failedText);
+        QCOMPARE(h.review->failedRow(), 1);
+        QCOMPARE(h.review->playingRow(), -1);
     }
 
-    void interruptionPausesAReplay_data() {
-        QTest::addColumn<bool>("deviceChange");
-        QTest::newRow("window left the foreground") << false;
-        QTest::newRow("output device changed") << true;
-    }
+    void interruptionPausesAReplay_data() { addInterruptionRows(); }
     void interruptionPausesAReplay() {
-        QFETCH(bool, deviceChange);
-        Harness h;
-        RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("normal"), {Outcome::right, Outcome::timeOut, Outcome::right})
-                     .empty());
-        review->replay(1);
-        QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
+        PlayedRound h(QStringLiteral("normal"), {Outcome::right, Outcome::timeOut, Outcome::right});
+        QVERIFY(!h.expected.empty());
+        QVERIFY(h.replayUntilItSounds(1));
         const int pauses = h.audio->count(Call::pause);
-        if (deviceChange) h.audio->fireConfigurationChange();
-        else h.model->pauseForInterruption();
-        QTRY_COMPARE(review->errorMessage(), pausedText);
-        QCOMPARE(review->failedRow(), 1);
-        QCOMPARE(review->playingRow(), -1);
+        h.interruptAsTheRowSays();
+        QCOMPARE(h.review->errorMessage(), pausedText);
+        QCOMPARE(h.review->failedRow(), 1);
+        QCOMPARE(h.review->playingRow(), -1);
         QVERIFY(!h.audio->isPlaying());
         QCOMPARE(h.audio->count(Call::pause), pauses + 1);
         QCOMPARE(h.phase(), QStringLiteral("ended"));
         QVERIFY(h.flow().errorMessage().isEmpty());
 
         // Playing the row again starts it over from its reference.
-        review->replay(1);
-        QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
+        QVERIFY(h.replayUntilItSounds(1));
         QVERIFY(h.playingLevel(referenceLevel));
-        QVERIFY(review->errorMessage().isEmpty());
+        QVERIFY(h.review->errorMessage().isEmpty());
     }
 
     void leavingDuringAReplayStopsIt_data() {
@@ -337,25 +322,19 @@ private slots:
     }
     void leavingDuringAReplayStopsIt() {
         QFETCH(bool, anotherRound);
-        Harness h;
-        RoundReview* review = h.model->review();
-        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::wrong, Outcome::right})
-                     .empty());
+        PlayedRound h(QStringLiteral("training"), {Outcome::right, Outcome::wrong, Outcome::right});
+        QVERIFY(!h.expected.empty());
         const auto heardBefore = h.model->lastHeard();
-        review->replay(0);
-        QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
-        h.renders->holdTargets();
-        QVERIFY(h.audio->completeCurrent());
-        QTRY_VERIFY(h.renders->targetHeld());
+        QVERIFY(h.replayUntilItSounds(0));
+        QVERIFY(h.endReferenceAndHoldTheTarget());
 
         if (anotherRound) h.model->startRound();
         else h.model->goHome();
-        QCOMPARE(review->playingRow(), -1);
+        QCOMPARE(h.review->playingRow(), -1);
         const std::size_t buffers = h.audio->scheduled().size();
         h.renders->release();
-        QTRY_COMPARE(rendersInFlight(), 0);
-        QTest::qWait(50);
-        QVERIFY(review->errorMessage().isEmpty());
+        QVERIFY(settle());
+        QVERIFY(h.review->errorMessage().isEmpty());
         QVERIFY(h.model->lastHeard() == heardBefore);
         if (!anotherRound) {
             QCOMPARE(h.audio->scheduled().size(), buffers);
@@ -376,11 +355,10 @@ private slots:
     void practiseMissedPlaysJustTheMissedQuestions() {
         QFETCH(QString, mode);
         QFETCH(std::vector<Outcome>, outcomes);
-        Harness h;
-        const auto expected = playRound(h, mode, outcomes);
-        QCOMPARE(expected.size(), outcomes.size());
+        PlayedRound h(mode, outcomes);
+        QCOMPARE(h.expected.size(), outcomes.size());
         std::set<std::string> missed;
-        for (const auto& row : expected)
+        for (const auto& row : h.expected)
             if (!row.correct) missed.insert(row.questionID);
         // The mode last chosen on the configuration screen does not matter; the round's does.
         h.model->setMode(modeNamed(mode == QLatin1String("normal") ? QStringLiteral("training")
@@ -392,8 +370,8 @@ private slots:
         QCOMPARE(h.flow().questionCount(), static_cast<int>(missed.size()));
         QCOMPARE(idsOf(h.flow().state().questions()), missed);
         QCOMPARE(h.flow().index(), 0);
-        QCOMPARE(h.model->review()->correctCount(), 0);
-        QCOMPARE(h.model->review()->missedCount(), 0);
+        QCOMPARE(h.review->correctCount(), 0);
+        QCOMPARE(h.review->missedCount(), 0);
         // It plays at once, like any round.
         QCOMPARE(h.phase(), QStringLiteral("preparing"));
         QVERIFY(h.waitForBuffer(h.audio->scheduled().size() + 1));
@@ -401,9 +379,8 @@ private slots:
     }
 
     void practiseMissedIsRefusedWithoutMissesOrBeforeTheEnd() {
-        Harness h;
-        QVERIFY(!playRound(h, QStringLiteral("training"), {Outcome::right, Outcome::right, Outcome::right})
-                     .empty());
+        PlayedRound h(QStringLiteral("training"), {Outcome::right, Outcome::right, Outcome::right});
+        QVERIFY(!h.expected.empty());
         const auto generation = h.flow().state().generation();
         h.model->practiseMissed();
         QCOMPARE(h.phase(), QStringLiteral("ended"));
@@ -434,13 +411,11 @@ private slots:
         const QByteArray before = contents();
         QVERIFY(before.contains("trainingLanguage"));
         {
-            Harness h;
-            QVERIFY(
-                !playRound(h, QStringLiteral("normal"), {Outcome::wrong, Outcome::timeOut, Outcome::right})
-                     .empty());
-            h.model->review()->replay(0);
+            PlayedRound h(QStringLiteral("normal"), {Outcome::wrong, Outcome::timeOut, Outcome::right});
+            QVERIFY(!h.expected.empty());
+            h.review->replay(0);
             QVERIFY(h.hearBothParts());
-            QTRY_COMPARE(h.model->review()->playingRow(), -1);
+            QTRY_COMPARE(h.review->playingRow(), -1);
             h.model->practiseMissed();
             QCOMPARE(h.flow().questionCount(), 2);
             h.model->goHome();
@@ -451,6 +426,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RoundReviewTests)
+HARKWELL_MODEL_TEST_MAIN(RoundReviewTests)
 
 #include "RoundReviewTests.moc"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's keys: the round's (answer by number, replay or resume, go on), scrolling by
-// the page and to either end, and Escape back to the exercises. They act on the model with the
-// buttons' own enabling rules; everything else is left to the focused control.
+// the page and to either end, and Escape back to the exercises. They act on the model when the
+// round allows what the matching button offers; everything else is left to the focused control.
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Window
@@ -23,7 +23,6 @@ Item {
         if (!model)
             return false
         const flow = model.flow
-        const phase = flow.phase
         switch (key) {
         case Qt.Key_PageUp:
             scrolling.scrollByPages(-1)
@@ -48,17 +47,16 @@ Item {
         case Qt.Key_R:
             if (!inRound)
                 return false
-            if (phase === Training.SessionPhase.Failed)
+            if (flow.canResume)
                 model.playCurrent()
-            else if (!flow.hasResult && flow.mode === Training.TrainingMode.Training
-                     && phase === Training.SessionPhase.Answering)
+            else if (flow.canListenAgain)
                 model.play(Training.PlaybackPurpose.Practice)
-            else if (flow.hasResult && !flow.isPlaying)
+            else if (flow.canReplay)
                 model.play(Training.PlaybackPurpose.Review)
             return true
         case Qt.Key_Return:
         case Qt.Key_Enter: {
-            if (inRound && phase === Training.SessionPhase.Revealed) {
+            if (inRound && flow.canGoNext) {
                 model.nextQuestion()
                 return true
             }
@@ -71,7 +69,7 @@ Item {
             return false
         }
         }
-        if (key >= Qt.Key_1 && key <= Qt.Key_9 && inRound && phase === Training.SessionPhase.Answering) {
+        if (key >= Qt.Key_1 && key <= Qt.Key_9 && inRound && flow.canAnswer) {
             const options = flow.currentQuestion ? flow.currentQuestion.options : []
             const position = key - Qt.Key_1
             if (position < options.length)

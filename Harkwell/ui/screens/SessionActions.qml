@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The actions of the moment in a round: resume after a failure, replay before answering (in
-// the practice mode), replay after the reveal and go on. Each calls one operation of the model.
+// the practice mode), replay after the reveal and go on. Each calls one operation of the model
+// and is enabled by what the round says the user may do.
 import QtQuick
 import Harkwell.Model
 import Harkwell.UI
@@ -10,8 +11,7 @@ Row {
     objectName: "action-row"
 
     required property AppModel appModel
-    readonly property FlowState flow: appModel.flow
-    readonly property int phase: flow.phase
+    readonly property RoundState flow: appModel.flow
     readonly property bool hasResult: flow.hasResult
     readonly property bool training: flow.mode === Training.TrainingMode.Training
     readonly property bool lastQuestion: flow.index + 1 === flow.questionCount
@@ -21,31 +21,31 @@ Row {
 
     PrimaryButton {
         objectName: "resume-playback"
-        visible: actions.phase === Training.SessionPhase.Failed
+        visible: actions.flow.canResume
         text: Tr.t("继续播放")
         shortcut: "R"
         onClicked: actions.appModel.playCurrent()
     }
     QuietButton {
         objectName: "listen-again"
-        visible: actions.phase !== Training.SessionPhase.Failed && !actions.hasResult && actions.training
-        enabled: actions.phase === Training.SessionPhase.Answering
+        visible: !actions.flow.canResume && !actions.hasResult && actions.training
+        enabled: actions.flow.canListenAgain
         text: Tr.t("↻ 再听一次题目")
         shortcut: "R"
         onClicked: actions.appModel.play(Training.PlaybackPurpose.Practice)
     }
     QuietButton {
         objectName: "replay"
-        visible: actions.phase !== Training.SessionPhase.Failed && actions.hasResult
-        enabled: !actions.flow.isPlaying
+        visible: !actions.flow.canResume && actions.hasResult
+        enabled: actions.flow.canReplay
         text: actions.eqQuestion ? Tr.t("↻ 重听原始 / EQ 对照") : Tr.t("↻ 重听参照与答案")
         shortcut: "R"
         onClicked: actions.appModel.play(Training.PlaybackPurpose.Review)
     }
     QuietButton {
         objectName: "next-question"
-        visible: actions.phase !== Training.SessionPhase.Failed && actions.hasResult
-        enabled: actions.phase === Training.SessionPhase.Revealed
+        visible: !actions.flow.canResume && actions.hasResult
+        enabled: actions.flow.canGoNext
         text: actions.lastQuestion ? Tr.t("结束练习") : Tr.t("下一题 →")
         shortcut: "Enter"
         onClicked: actions.appModel.nextQuestion()

@@ -10,7 +10,7 @@ Column {
     objectName: "result-block"
 
     required property AppModel appModel
-    readonly property FlowState flow: appModel.flow
+    readonly property RoundState flow: appModel.flow
 
     visible: flow.hasResult || flow.errorMessage !== ""
     spacing: 4

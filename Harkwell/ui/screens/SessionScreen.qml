@@ -14,7 +14,7 @@ Column {
     property bool compact: false
     property int answerColumns: 2
 
-    readonly property FlowState flow: appModel.flow
+    readonly property RoundState flow: appModel.flow
     readonly property int phase: flow.phase
     readonly property var question: flow.currentQuestion
     readonly property var options: question ? question.options : []
@@ -153,8 +153,8 @@ Column {
             compact: session.compact
             marked: session.hasResult && !!session.question && modelData.id === session.question.answer
             chosen: session.hasResult && modelData.id === session.flow.selectedOption
-            enabled: session.phase === Training.SessionPhase.Answering
-            opacity: session.phase !== Training.SessionPhase.Answering && !session.hasResult ? 0 : 1
+            enabled: session.flow.canAnswer
+            opacity: !session.flow.canAnswer && !session.hasResult ? 0 : 1
             Accessible.ignored: opacity === 0
             onClicked: session.appModel.answer(optionID)
         }

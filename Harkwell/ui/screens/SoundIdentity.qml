@@ -8,7 +8,7 @@ Item {
     id: identity
     objectName: "sound-identity"
 
-    required property FlowState flow
+    required property RoundState flow
     property bool compact: false
 
     height: 132

@@ -21,7 +21,7 @@
 
 #include "AppModel.hpp"
 #include "AppSetup.hpp"
-#include "FlowState.hpp"
+#include "RoundState.hpp"
 #include "ScreenReader.hpp"
 #include "TrainingEnums.hpp"
 #include "ViewRig.hpp"
@@ -219,7 +219,7 @@ void AccessibilityTests::pressActivatesCardsChipsAndButtons() {
 
     PRESS("start-round");
     QCOMPARE(screen(), Training::AppScreen::Session);
-    harkwell::FlowState* flow = model_->flow();
+    harkwell::RoundState* flow = model_->flow();
     QVERIFY(reaches(Training::SessionPhase::Answering));
     PRESS("listen-again");
     QVERIFY(reaches(Training::SessionPhase::Answering));
@@ -279,7 +279,7 @@ void AccessibilityTests::everyControlOffersPressAndAPlainName() {
     QFETCH(QStringList, steps);
     QFETCH(bool, english);
     if (english) rig_.storeLanguage(QStringLiteral("en"));
-    harkwell::FlowState* flow = model_->flow();
+    harkwell::RoundState* flow = model_->flow();
     for (const QString& step : steps) {
         if (step == QStringLiteral("*answering")) {
             QVERIFY(reaches(Training::SessionPhase::Answering));
@@ -394,7 +394,7 @@ void AccessibilityTests::controlsThatAppearAreReported() {
     PRESS("mode-training");
     recorded.clear();
     PRESS("start-round");
-    harkwell::FlowState* flow = model_->flow();
+    harkwell::RoundState* flow = model_->flow();
     QVERIFY(reaches(Training::SessionPhase::Answering));
     QTest::qWait(20);
     // The session screen is new: its controls are announced as children of the window.
@@ -424,7 +424,7 @@ void AccessibilityTests::sessionExposesProgressAnswersAndAnnouncements() {
     PRESS("category-triad");
     recorded.clear();
     PRESS("start-round");
-    FlowState* flow = model_->flow();
+    RoundState* flow = model_->flow();
     QVERIFY(reaches(Training::SessionPhase::Answering));
     QTest::qWait(20);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The running round as the views see it: a QObject over the round's TrainingState that
-// announces each group of changes with a signal of its own.
+// announces each group of changes with a signal of its own, and says what the user may do
+// now, so that every button and key follows the round's own rules.
 #pragma once
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@
 
 namespace harkwell {
 
-class FlowState : public QObject {
+class RoundState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The round belongs to AppModel.flow")
@@ -35,9 +37,20 @@ class FlowState : public QObject {
     Q_PROPERTY(QString displayText READ displayText NOTIFY soundTextChanged)
     Q_PROPERTY(double answerSeconds READ answerSeconds WRITE setAnswerSeconds NOTIFY timingChanged)
     Q_PROPERTY(double revealSeconds READ revealSeconds WRITE setRevealSeconds NOTIFY timingChanged)
+    // What the user may do now; the session screen's buttons and keys offer exactly these,
+    // and the operation behind each may still be refused (then nothing changes). canAnswer:
+    // choose an answer. canListenAgain: hear the question again before answering, in practice
+    // rounds (play(Practice)). canReplay: hear reference and answer again after the answer
+    // (play(Review)). canGoNext: the next question, or the end of the round on the last one
+    // (nextQuestion()). canResume: play again after a failure or an interruption (playCurrent()).
+    Q_PROPERTY(bool canAnswer READ canAnswer NOTIFY actionsChanged FINAL)
+    Q_PROPERTY(bool canListenAgain READ canListenAgain NOTIFY actionsChanged FINAL)
+    Q_PROPERTY(bool canReplay READ canReplay NOTIFY actionsChanged FINAL)
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY actionsChanged FINAL)
+    Q_PROPERTY(bool canResume READ canResume NOTIFY actionsChanged FINAL)
 
 public:
-    explicit FlowState(QObject* parent = nullptr);
+    explicit RoundState(QObject* parent = nullptr);
 
     const ear::TrainingState& state() const { return state_; }
 
@@ -58,15 +71,25 @@ public:
     double revealSeconds() const;
     void setRevealSeconds(double seconds);
 
+    bool canAnswer() const;
+    bool canListenAgain() const;
+    bool canReplay() const;
+    bool canGoNext() const;
+    bool canResume() const;
+
     Q_INVOKABLE int secondsLeft(double now) const;
+
+    // Whether `ticket` (handed out by beginPlayback) is the round's latest: a playback acts
+    // only while it is.
+    bool isCurrent(std::uint64_t ticket) const { return state_.generation() == ticket; }
 
     // The round's operations; each announces a change when the record changed.
     void start(std::vector<ear::Question> questions, ear::TrainingMode mode);
     void reset();
     std::optional<std::uint64_t> beginPlayback(ear::PlaybackPurpose purpose);
-    void referenceStarted(std::uint64_t generation);
-    void targetStarted(std::uint64_t generation);
-    void playbackFinished(std::uint64_t generation, double now);
+    void referenceStarted(std::uint64_t ticket);
+    void targetStarted(std::uint64_t ticket);
+    void playbackFinished(std::uint64_t ticket, double now);
     bool submit(const std::optional<std::string>& selected, double now);
     bool tick(double now);
     bool advance();
@@ -74,6 +97,8 @@ public:
 
     // A question as the views read it.
     static QVariantMap questionMap(const ear::Question& question);
+    // The label of the option with this id, or the id itself when no option has it.
+    static QString optionLabel(const ear::Question& question, const std::string& optionID);
 
 signals:
     void phaseChanged();
@@ -86,6 +111,7 @@ signals:
     // The title and text of the sound being described.
     void soundTextChanged();
     void timingChanged();
+    void actionsChanged();
 
 private:
     // Runs one operation and announces what it changed.
