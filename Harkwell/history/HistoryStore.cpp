@@ -209,8 +209,19 @@ std::int64_t HistoryStore::exerciseID(const RoundInfo& round) {
 }
 
 void HistoryStore::record(const AnswerRecord& answer) {
-    auto& p = *prepared_;
     Transaction transaction(db_);
+    insert(answer);
+    transaction.commit();
+}
+
+void HistoryStore::recordAll(const std::vector<AnswerRecord>& answers) {
+    Transaction transaction(db_);
+    for (const auto& answer : answers) insert(answer);
+    transaction.commit();
+}
+
+void HistoryStore::insert(const AnswerRecord& answer) {
+    auto& p = *prepared_;
     const std::int64_t exercise = exerciseID(answer.round);
     p.findItem.bind(1, exercise).bind(2, answer.itemKey);
     p.addItem.bind(1, exercise).bind(2, answer.itemKey).bind(3, answer.soundKey).bind(4, answer.questionID);
@@ -239,7 +250,6 @@ void HistoryStore::record(const AnswerRecord& answer) {
         ~Rewind() { s.reset(); }
     } rewind{p.addAnswer};
     p.addAnswer.run();
-    transaction.commit();
 }
 
 std::vector<ExerciseProgress> HistoryStore::progress(const ProgressWindows& windows) {

@@ -89,6 +89,8 @@ public:
 
     // One answer, in a transaction of its own, so a killed program keeps every answer before it.
     void record(const AnswerRecord& answer);
+    // Many answers in one transaction: all or none (tools that fill a history).
+    void recordAll(const std::vector<AnswerRecord>& answers);
 
     std::vector<ExerciseProgress> progress(const ProgressWindows& windows);
     // One entry for each of `days` days ending with the one that starts at todayStartMs.
@@ -113,6 +115,7 @@ public:
 private:
     struct Prepared;
     void migrate();
+    void insert(const AnswerRecord& answer);
     std::int64_t exerciseID(const RoundInfo& round);
 
     std::filesystem::path file_;
