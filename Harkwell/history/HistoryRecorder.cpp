@@ -100,7 +100,24 @@ void HistoryRecorder::runAndWait(std::function<void(HistoryStore&)> command, boo
 void HistoryRecorder::flush() { runAndWait({}, false); }
 
 void HistoryRecorder::deleteAll() {
-    runAndWait([](HistoryStore& store) { store.deleteAll(); }, true);
+    runAndWait(
+        [this](HistoryStore& store) {
+            store.deleteAll();
+            removeDamagedCopies();
+        },
+        true);
+}
+
+void HistoryRecorder::removeDamagedCopies() {
+    // Files once moved aside as damaged still hold the user's answers.
+    const std::string prefix = file_.filename().string() + ".damaged-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file_.parent_path(), error)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            std::error_code ignored;
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
 }
 
 void HistoryRecorder::removeFiles() {
@@ -111,6 +128,7 @@ void HistoryRecorder::removeFiles() {
         path += suffix;
         std::filesystem::remove(path, ignored);
     }
+    removeDamagedCopies();
 }
 
 bool HistoryRecorder::recording() const {

@@ -56,7 +56,7 @@ public:
     // Waits until everything queued before the call is written (or dropped).
     void flush();
     // Waits for the queue, then removes every answer from the file (or the file itself when
-    // it cannot be opened).
+    // it cannot be opened), and the damaged files once moved aside.
     void deleteAll();
     // False once a fault has turned recording off.
     bool recording() const;
@@ -77,6 +77,7 @@ private:
     // Queues a job and waits until the writer has done it.
     void runAndWait(std::function<void(HistoryStore&)> command, bool deletesAll);
     void removeFiles();
+    void removeDamagedCopies();
 
     const std::filesystem::path file_;
     const FaultHandler onFault_;

@@ -407,6 +407,8 @@ void HistoryStore::exportCsv(std::ostream& out) {
 }
 
 void HistoryStore::deleteAll() {
+    // Deleted rows are overwritten with zeros rather than left in free pages.
+    db_.exec("PRAGMA secure_delete=ON");
     {
         Transaction transaction(db_);
         db_.exec(

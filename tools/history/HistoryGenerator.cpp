@@ -34,10 +34,12 @@ std::int64_t generateHistory(HistoryStore& store, const ear::Catalog& catalog, c
     std::vector<AnswerRecord> batch;
     for (std::int64_t day = 0; day < plan.days && written < plan.answers; ++day) {
         // Practice starts some time in the afternoon or evening, UTC.
-        std::int64_t at = firstDay + day * msPerDay + (14 + static_cast<std::int64_t>(unit(random) * 8)) * 3'600'000;
+        std::int64_t at =
+            firstDay + day * msPerDay + (14 + static_cast<std::int64_t>(unit(random) * 8)) * 3'600'000;
         std::int64_t today = 0;
         while (today < perDay && written + static_cast<std::int64_t>(batch.size()) < plan.answers) {
-            const auto& pool = pools[static_cast<std::size_t>(ear::QuestionSelection::uniformIndex(random, pools.size()))];
+            const auto& pool =
+                pools[static_cast<std::size_t>(ear::QuestionSelection::uniformIndex(random, pools.size()))];
             const auto round = ear::QuestionSelection::makeRound(pool, 10, std::nullopt, random);
             const auto info =
                 RoundInfo{std::to_string(plan.seed) + "-" + std::to_string(day) + "-" + std::to_string(today),
@@ -53,8 +55,9 @@ std::int64_t generateHistory(HistoryStore& store, const ear::Catalog& catalog, c
                     chosen.reset();  // the time ran out
                 } else if (roll < chance->second && question.options.size() > 1) {
                     do {
-                        chosen = question.options[static_cast<std::size_t>(
-                                                      ear::QuestionSelection::uniformIndex(random, question.options.size()))]
+                        chosen = question
+                                     .options[static_cast<std::size_t>(ear::QuestionSelection::uniformIndex(
+                                         random, question.options.size()))]
                                      .id;
                     } while (*chosen == question.answer);
                 }

@@ -14,7 +14,7 @@ namespace history {
 struct GeneratedHistory {
     std::int64_t answers = 1'000'000;
     std::int64_t days = 3650;  // the practice ends on the day before endMs
-    std::int64_t endMs = 0;  // milliseconds since the epoch, UTC
+    std::int64_t endMs = 0;    // milliseconds since the epoch, UTC
     std::uint64_t seed = 1;
 };
 

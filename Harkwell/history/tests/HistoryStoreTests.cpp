@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -178,22 +179,25 @@ TEST(HistoryStoreTest, DeleteAllRemovesTheDataFromTheFiles) {
     const std::string needle = "needle-question-8f3a";
     {
         HistoryStore store(folder.file());
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 300; ++i) {
             store.record(answer(round("r" + std::to_string(i / 10)), i % 10, needle, needle, today + i));
-        auto log = folder.file();
-        log += "-wal";
-        ASSERT_NE(readAll(folder.file()).find(needle) + readAll(log).find(needle), 2 * std::string::npos);
-        store.deleteAll();
-        EXPECT_EQ(store.answerCount(), 0);
-        EXPECT_TRUE(store.progress({0, 0, 0}).empty());
-        EXPECT_TRUE(store.summary("builtin", std::nullopt, today).items.empty());
-        // While the connection is still open, neither the file nor its log holds the answers.
-        EXPECT_EQ(readAll(folder.file()).find(needle), std::string::npos);
-        EXPECT_EQ(readAll(log).find(needle), std::string::npos);
-        // Recording goes on afterwards.
-        store.record(answer(round("again"), 0, "major", "major", today));
-        EXPECT_EQ(store.answerCount(), 1);
-    }
+        }
+    }  // closing the last connection moves the log into the file
+    ASSERT_NE(readAll(folder.file()).find(needle), std::string::npos);
+    HistoryStore store(folder.file());
+    store.record(answer(round("late"), 0, needle, needle, today + 500));  // one more in the log
+    store.deleteAll();
+    EXPECT_EQ(store.answerCount(), 0);
+    EXPECT_TRUE(store.progress({0, 0, 0}).empty());
+    EXPECT_TRUE(store.summary("builtin", std::nullopt, today).items.empty());
+    // While the connection is still open, neither the file nor its log holds the answers.
+    auto log = folder.file();
+    log += "-wal";
+    EXPECT_EQ(readAll(folder.file()).find(needle), std::string::npos);
+    EXPECT_EQ(readAll(log).find(needle), std::string::npos);
+    // Recording goes on afterwards.
+    store.record(answer(round("again"), 0, "major", "major", today));
+    EXPECT_EQ(store.answerCount(), 1);
 }
 
 TEST(HistoryStoreTest, SchemaVersionIsKeptInTheFile) {
@@ -290,11 +294,19 @@ TEST(HistoryRecorderTest, WritesEveryQueuedAnswerInOrderOffTheCallersThread) {
 
 TEST(HistoryRecorderTest, DeleteAllThroughTheRecorder) {
     TempFolder folder;
+    std::filesystem::create_directories(folder.file().parent_path());
+    const auto damagedCopy = folder.file().string() + ".damaged-20260101T000000Z";
+    const auto otherFile = folder.file().parent_path() / "notes.txt";
+    std::ofstream(damagedCopy) << "old answers";
+    std::ofstream(otherFile) << "not ours";
     HistoryRecorder recorder(folder.file());
     for (int i = 0; i < 20; ++i) recorder.record(answer(round("r1"), i, "major", "major", today + i));
     recorder.deleteAll();  // after the queued answers
     HistoryStore reader(folder.file());
     EXPECT_EQ(reader.answerCount(), 0);
+    // A damaged file once moved aside goes too; other files stay.
+    EXPECT_FALSE(std::filesystem::exists(damagedCopy));
+    EXPECT_TRUE(std::filesystem::exists(otherFile));
     recorder.record(answer(round("r2"), 0, "major", "major", today));
     recorder.flush();
     EXPECT_EQ(reader.answerCount(), 1);
