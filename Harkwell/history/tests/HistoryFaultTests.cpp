@@ -197,8 +197,7 @@ TEST(HistoryFaultTest, AFullDiskTurnsRecordingOffOnceAndKeepsWhatWasWritten) {
 }
 
 TEST(HistoryFaultTest, TwoProgramsRecordAtOnce) {
-    TempFolder folder;
-    { HistoryStore create(folder.file()); }
+    TempFolder folder;  // no file yet: both create and migrate it at once
     constexpr int each = 150;
     pid_t children[2];
     for (int c = 0; c < 2; ++c) {
