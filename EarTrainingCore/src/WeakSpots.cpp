@@ -151,8 +151,11 @@ std::vector<Question> makeWeakSpotRound(const std::vector<Question>& pool, const
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const Question* question =
             groups[g][static_cast<std::size_t>(uniformIndex(generator, groups[g].size()))];
-        const double weight = weakness(history.find(itemKey(items[g])), history.now);
-        drawn.push_back({g, question, std::log(unitInterval(generator)) / weight, weight < knownBelow});
+        const ItemHistory* record = history.find(itemKey(items[g]));
+        const double weight = weakness(record, history.now);
+        // A right answer or two may be guesses: an item counts as known only after a few.
+        const bool known = weight < knownBelow && record->asked >= HistorySummary::recentWindow;
+        drawn.push_back({g, question, std::log(unitInterval(generator)) / weight, known});
     }
     // Unknown items first, each kind by key; ties keep pool order.
     std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) {

@@ -283,6 +283,16 @@ TEST(WeakSpotRoundTest, KnownItemsOnlyFillAShortRound) {
         EXPECT_NE(std::find(round.begin(), round.end(), "t0"), round.end());
         EXPECT_NE(std::find(round.begin(), round.end(), "t1"), round.end());
     }
+    // One or two right answers may be guesses: such items are not left out yet.
+    std::vector<std::pair<Question, ItemHistory>> barelyTried;
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        barelyTried.emplace_back(pool[i],
+                                 ItemHistory{1 + static_cast<std::int64_t>(i % 2), 0, now - day / 2, 0});
+    }
+    SeededGenerator tried(8);
+    EXPECT_EQ(
+        QuestionSelection::makeWeakSpotRound(pool, summaryOf(barelyTried), 10, std::nullopt, tried).size(),
+        8U);
     // With every item weak, the round is as long as the pool and count allow.
     SeededGenerator generator(3);
     EXPECT_EQ(QuestionSelection::makeWeakSpotRound(pool, {}, 10, std::nullopt, generator).size(), 8U);
