@@ -10,6 +10,7 @@
 #   packages_removals NAME...         what apt would remove to install them (nothing: empty)
 #   packages_install NAME...          installs the missing ones, unless that removes anything
 #   packages_test_sound_servers       the private sound servers the tests will use here
+#   packages_compiler_launcher        CMake's compiler launcher option when ccache is installed
 #
 # Everything here is a question to dpkg or a simulation by apt, except packages_install.
 # HARKWELL_DPKG_ADMINDIR names another dpkg database to ask instead of the system's (the desktop
@@ -105,4 +106,12 @@ packages_test_sound_servers() {
       echo "$server"
     fi
   done
+}
+
+# A compiler cache, when the machine has one (this installs none): a fresh clone then reuses
+# what other builds on the machine compiled. A launcher the caller set in the environment wins.
+packages_compiler_launcher() {
+  if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
+    echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  fi
 }
