@@ -3,7 +3,8 @@
 # Checks of scripts/run that need neither root nor a second build of the program.
 #
 #   run-script-test.sh configuration WORK   scripts/run's configuration (no tests) succeeds
-#                                          while every test framework is hidden from CMake
+#                                          while every test framework is hidden from CMake,
+#                                          and can build the program
 #   run-script-test.sh output WORK          what scripts/run prints itself goes to stderr: with
 #                                          a build that is up to date, stdout holds exactly the
 #                                          program's output
@@ -29,6 +30,9 @@ configuration)
   # And it defines no test: nothing of the suite is built by scripts/run.
   tests=$(ctest --test-dir "$work/build" -N | sed -n 's/^Total Tests: //p')
   [ "$tests" = 0 ] || fail "the configuration without tests still registers $tests tests"
+  # Every input of the program has a rule here (a dry run: nothing is compiled).
+  ninja -C "$work/build" -n harkwell >"$work/dry-run.log" 2>&1 ||
+    { tail -5 "$work/dry-run.log"; fail "the program cannot be built in this configuration"; }
   echo "PASS: configured without any test framework"
   ;;
 output)
