@@ -22,8 +22,12 @@ set(HARKWELL_MAINTAINER "The Harkwell developers <developers@harkwell.app>")
 # build brings its own checks instead.
 option(HARKWELL_HARDENING "Build with Debian's hardening flags" ON)
 if(HARKWELL_HARDENING AND NOT HARKWELL_SANITIZE)
-  add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-protection
-    -Wformat -Werror=format-security)
+  add_compile_options(-fstack-protector-strong -fstack-clash-protection)
+  # Control-flow protection is an x86 instruction set feature (dpkg-buildflags adds it there).
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+    add_compile_options(-fcf-protection)
+  endif()
+  add_compile_options(-Wformat -Werror=format-security)
   # Fortification needs an optimising build.
   add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
   add_link_options(-Wl,-z,relro -Wl,-z,now)
