@@ -1,9 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The Debian package: `cpack -G DEB` in a build directory writes harkwell_<version>_amd64.deb.
-# For a package to hand out, configure the build with
-#   -DCMAKE_INSTALL_PREFIX=/usr -DHARKWELL_BUILD_TREE_RESOURCES=OFF -DBUILD_TESTING=OFF
-# and Debian's hardening flags from dpkg-buildflags (the package test in packaging/ does exactly
-# that in a build directory of its own; the README shows the commands).
+# The Debian package: `cpack -G DEB` in any build directory writes harkwell_<version>_amd64.deb.
+# It holds the installed program (harkwell_installed: no path of the build machine inside, built
+# with the hardening flags of PackagingOptions.cmake), so the package test in packaging/ packs
+# the build the other tests ran; the README shows the commands.
 if(NOT HARKWELL_BUILD_APP)
   return()
 endif()
@@ -22,7 +21,7 @@ add_custom_command(OUTPUT ${harkwell_changelog}.gz
   DEPENDS ${harkwell_changelog}
   VERBATIM)
 add_custom_target(harkwell_changelog DEPENDS ${harkwell_changelog}.gz)
-add_dependencies(harkwell harkwell_changelog)
+add_dependencies(harkwell_installed harkwell_changelog)
 install(FILES ${harkwell_changelog}.gz DESTINATION ${harkwell_doc_dir})
 
 set(CPACK_PACKAGE_NAME harkwell)

@@ -14,3 +14,21 @@ set(HARKWELL_APP_ID "app.harkwell.Harkwell")
 # The day this version was released; the AppStream release and the package changelog show it.
 set(HARKWELL_RELEASE_DATE "2026-12-17")
 set(HARKWELL_MAINTAINER "The Harkwell developers <developers@harkwell.app>")
+
+# Debian's hardening, as dpkg-buildflags gives it with hardening=+all: fortified C library
+# calls, stack protector and stack clash protection, control-flow protection, format checks and
+# full RELRO with immediate binding (position-independent code is the compiler's default). Every
+# build gets it, so the Debian package is made from the very objects the tests ran; a sanitizer
+# build brings its own checks instead.
+option(HARKWELL_HARDENING "Build with Debian's hardening flags" ON)
+if(HARKWELL_HARDENING AND NOT HARKWELL_SANITIZE)
+  add_compile_options(-fstack-protector-strong -fstack-clash-protection)
+  # Control-flow protection is an x86 instruction set feature (dpkg-buildflags adds it there).
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+    add_compile_options(-fcf-protection)
+  endif()
+  add_compile_options(-Wformat -Werror=format-security)
+  # Fortification needs an optimising build.
+  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()

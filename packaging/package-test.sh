@@ -1,36 +1,25 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package from SOURCE in WORK/build, checks it with lintian and dpkg-deb,
-# unpacks it into WORK/root and runs the unpacked program from outside both trees.
+# Makes the Debian package from the build directory BUILD (CPack, from the objects the other
+# tests ran), checks it with lintian and dpkg-deb, unpacks it into WORK/root and runs the
+# unpacked program from outside both trees.
 #
-#   package-test.sh SOURCE WORK VERSION [COMPILER_LAUNCHER]
+#   package-test.sh SOURCE BUILD WORK VERSION
 set -euo pipefail
 source_dir=$(realpath "$1")
-work=$(realpath -m "$2")
-version=$3
-launcher=${4:-}
+build=$(realpath "$2")
+work=$(realpath -m "$3")
+version=$4
 
-build=$work/build
 root=$work/root
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-echo "== build (package configuration) in $build"
-# Debian's hardening flags (fortified functions, stack protector, full RELRO with BIND_NOW).
-# dpkg-buildflags maps the current directory out of debug paths: make that the source tree, so
-# the flags (and the compiler cache's hits) do not depend on where the test was started.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cd "$source_dir"
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX=/usr -DHARKWELL_BUILD_TREE_RESOURCES=OFF \
-  -DHARKWELL_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=OFF \
-  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher} >/dev/null
-cmake --build "$build" --target harkwell --parallel 4
-deb=$build/harkwell_${version}_amd64.deb
-rm -f "$deb"
-(cd "$build" && cpack -G DEB >/dev/null)
+echo "== package from $build"
+# The installed program and what is installed with it; up to date already after a full build.
+cmake --build "$build" --target harkwell_installed
+rm -rf "$work/cpack"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >/dev/null
+deb=$work/cpack/harkwell_${version}_amd64.deb
 [ -f "$deb" ] || fail "cpack wrote no $deb"
 
 echo "== lintian"
@@ -81,6 +70,16 @@ echo "== dynamic section of the packaged program"
 if grep -qF "$source_dir" "$root/usr/bin/harkwell"; then
   fail "the packaged program contains the source path $source_dir"
 fi
+
+echo "== hardening of the packaged program"
+# What the build's hardening flags leave behind: full RELRO (a RELRO segment and immediate
+# binding), the stack protector's failure handler and fortified C library calls.
+readelf -lW "$root/usr/bin/harkwell" | grep -q GNU_RELRO || fail "the packaged program has no RELRO segment"
+readelf -dW "$root/usr/bin/harkwell" | grep -Eq "BIND_NOW|FLAGS_1.* NOW" ||
+  fail "the packaged program is not linked with immediate binding"
+symbols=$(readelf --dyn-syms -W "$root/usr/bin/harkwell")
+grep -q "__stack_chk_fail" <<<"$symbols" || fail "the packaged program has no stack protector"
+grep -Eq " __[a-z0-9_]+_chk(@|$)" <<<"$symbols" || fail "the packaged program calls no fortified function"
 
 echo "== run the unpacked program"
 # From a directory outside both trees, with no display, and with a settings directory of its own.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # A private, headless sound server for the tests, speaking the pulse protocol: the PulseAudio
-# daemon, or PipeWire with WirePlumber and pipewire-pulse (what Debian 12 desktops run) on a
+# daemon, or PipeWire with WirePlumber and pipewire-pulse (what Debian 12's GNOME runs) on a
 # session bus of its own. Either has its own HOME and runtime directory, one null sink, and is
 # stopped by process id.
 #
@@ -39,7 +39,7 @@ pulse_server_start() {
   fi
   for program in "${programs[@]}"; do
     if ! command -v "$program" >/dev/null; then
-      echo "pulse-server: $program is missing (scripts/setup installs it)" >&2
+      echo "pulse-server: $program is missing (scripts/packages/ lists its package)" >&2
       return 1
     fi
   done

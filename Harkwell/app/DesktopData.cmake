@@ -28,7 +28,7 @@ foreach(size ${HARKWELL_ICON_SIZES})
 endforeach()
 install(FILES data/${HARKWELL_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # The same PNGs become the window icon (AppSetup.cpp reads them from :/harkwell/icons).
-qt_add_resources(harkwell harkwell_icons
+qt_add_resources(harkwell_program harkwell_icons
   PREFIX /harkwell/icons
   BASE ${harkwell_icon_root}
   FILES ${harkwell_icon_files})
@@ -48,6 +48,6 @@ add_custom_command(OUTPUT ${harkwell_man_page}.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/docs/harkwell.1
   VERBATIM)
 add_custom_target(harkwell_man_page DEPENDS ${harkwell_man_page}.gz)
-# Building the program builds everything that is installed with it.
-add_dependencies(harkwell harkwell_man_page)
+# Building the installed program builds everything that is installed with it.
+add_dependencies(harkwell_installed harkwell_man_page)
 install(FILES ${harkwell_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -47,6 +47,20 @@ const char* const qtValueOptions[] = {"platform",
                                       "qmljsdebugger"};
 const char* const qtFlagOptions[] = {"reverse", "nograb", "dograb", "sync"};
 
+// Printed after the options by --help; the manual page lists the same keys.
+const char* const keysHelp =
+    "\n"
+    "Keys in the window:\n"
+    "  1-9                     Answer with the option of that number.\n"
+    "  R                       Hear the question again (after a failed playback, play it again).\n"
+    "  Enter                   Go on to the next question once the answer is shown; elsewhere,\n"
+    "                          press the focused button.\n"
+    "  Esc                     Leave the round or the exercise for the list of exercises.\n"
+    "  Ctrl+,                  Open the settings: the interface language (Chinese or English).\n"
+    "  Page Up, Page Down, Home, End\n"
+    "                          Scroll the screen.\n"
+    "  Ctrl+Q, Ctrl+W          Quit.\n";
+
 // Runs before any window system is touched, so that --help and --version work without a
 // display and an unknown option never opens a window. No application object exists while it
 // parses: the window's QGuiApplication must be the process's first, or Qt's accessibility bridge
@@ -97,6 +111,7 @@ CommandLine readCommandLine(int& argc, char** argv) {
         }
         if (parser.isSet(help)) {
             std::fputs(qPrintable(parser.helpText()), stdout);
+            std::fputs(keysHelp, stdout);
             return {Launch::done, 0};
         }
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),

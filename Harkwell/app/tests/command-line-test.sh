@@ -16,6 +16,7 @@ cases=(
   "version|--version|0|^Harkwell ${version//./\\.}\$|^\$"
   "short version|-v|0|^Harkwell ${version//./\\.}\$|^\$"
   "help|--help|0|--version|^\$"
+  "help lists the keys|--help|0|^  Ctrl\+, |^\$"
   "short help|-h|0|^Usage: |^\$"
   "help with Qt's options|--help-all|0|qmljsdebugger|^\$"
   "unknown option|--frobnicate|2|^\$|frobnicate"
