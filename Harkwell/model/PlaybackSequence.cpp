@@ -30,9 +30,12 @@ void PlaybackSequence::begin() {
 }
 
 void PlaybackSequence::renderPart() {
+    // The render thread starts the sound itself; the steps below only report and await it.
+    const PlaybackCue cue = parts_.audio->cue(task_);
     renderInBackground(
         parts_.renderer, question_, referencePart_,
-        [self = shared_from_this()](RenderOutcome outcome) { self->rendered(std::move(outcome)); });
+        [self = shared_from_this(), cue](RenderOutcome outcome) { self->rendered(std::move(outcome), cue); },
+        [cue](const ear::SampleBuffer& samples) { cue.offer(samples); });
 }
 
 bool PlaybackSequence::current() const {
@@ -40,20 +43,24 @@ bool PlaybackSequence::current() const {
            parts_.flow->state().generation() == ticket_;
 }
 
-void PlaybackSequence::rendered(RenderOutcome outcome) {
+void PlaybackSequence::rendered(RenderOutcome outcome, const PlaybackCue& cue) {
     if (!outcome || task_.isCancelled()) {
         endWithFailure();
         return;
     }
-    if (!current()) return;
+    if (!current()) {
+        if (parts_.audio) parts_.audio->withdraw(cue);
+        return;
+    }
     if (referencePart_) {
         parts_.flow->referenceStarted(ticket_);
     } else {
         parts_.flow->targetStarted(ticket_);
         parts_.targetStarted(question_);
     }
-    parts_.audio->play(std::move(*outcome), task_,
-                       [self = shared_from_this()](PlaybackOutcome result) { self->played(result); });
+    parts_.audio->play(
+        std::move(*outcome), task_,
+        [self = shared_from_this()](PlaybackOutcome result) { self->played(result); }, cue);
 }
 
 void PlaybackSequence::played(const PlaybackOutcome& outcome) {

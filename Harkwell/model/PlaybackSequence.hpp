@@ -41,7 +41,7 @@ private:
 
     void begin();
     void renderPart();
-    void rendered(RenderOutcome outcome);
+    void rendered(RenderOutcome outcome, const PlaybackCue& cue);
     void played(const PlaybackOutcome& outcome);
     // True while the round and the output exist, the task runs and the round still belongs to
     // this ticket.
