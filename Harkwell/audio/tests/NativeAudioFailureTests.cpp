@@ -6,6 +6,8 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -113,6 +115,44 @@ TEST_F(NativeAudioFailureTest, StoppedOrSupersededPlaybackIsNeverTakenAsStalled)
     EXPECT_EQ(configurationChanges, 0);
     EXPECT_TRUE(audio->hasPending());
     EXPECT_TRUE(fake->isPlaying());
+}
+
+// Each failure leaves one line on stderr with the server's own words, so that a failed playback
+// can be explained afterwards; stops and supersessions, which are no failures, leave none.
+TEST_F(NativeAudioFailureTest, EachEngineFailureWritesOneLineWithTheServersTextOnStderr) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string expected;  // "" for no line at all
+    };
+    const std::vector<Case> cases{
+        {"no server",
+         [&] {
+             fake->failStartWith("PulseAudio: Connection refused (unix:/run/user/1000/pulse/native)");
+             play(ear::SampleBuffer(441, 0.25f));
+             fake->failStartWith(std::nullopt);
+         },
+         "harkwell: sound output: PulseAudio: Connection refused (unix:/run/user/1000/pulse/native)\n"},
+        {"failed playback",
+         [&] {
+             play(ear::SampleBuffer(441, 0.25f));
+             fake->failCurrent("PulseAudio: Bad state");
+         },
+         "harkwell: sound output: PulseAudio: Bad state\n"},
+        {"stopped and superseded",
+         [&] {
+             play(ear::SampleBuffer(441, 0.25f));
+             play(ear::SampleBuffer(441, 0.25f));
+             audio->stop();
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        c.act();
+        runPostedEvents();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected) << c.name;
+    }
 }
 
 }  // namespace

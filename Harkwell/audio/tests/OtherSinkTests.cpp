@@ -88,8 +88,8 @@ std::vector<std::string> tunnelSink(const PrivatePulseServer& server) {
 }
 
 std::vector<std::string> stereo48kSink(const PrivatePulseServer&) {
-    return {"load-module",  "module-null-sink", "sink_name=harkwell_stereo48", "format=float32le",
-            "channels=2",   "rate=48000",       "channel_map=front-left,front-right"};
+    return {"load-module", "module-null-sink", "sink_name=harkwell_stereo48",       "format=float32le",
+            "channels=2",  "rate=48000",       "channel_map=front-left,front-right"};
 }
 
 // Test names carry the case's name, not its bytes.
@@ -125,8 +125,10 @@ protected:
         recorder = std::make_unique<MonitorRecorder>(server->serverString(), GetParam().recordedSink);
         // An idle sink's monitor stays silent for a while: play a little silence until it flows.
         auto wake = play(ear::SampleBuffer(rate / 2, 0.0f));
-        ASSERT_TRUE(runUntil([&] { return wake->outcome.has_value(); }, 5s)) << "waking the sink never finished";
-        ASSERT_TRUE(runUntil([&] { return recorder->sampleCount() > 0; }, 5s)) << "the monitor records nothing";
+        ASSERT_TRUE(runUntil([&] { return wake->outcome.has_value(); }, 5s))
+            << "waking the sink never finished";
+        ASSERT_TRUE(runUntil([&] { return recorder->sampleCount() > 0; }, 5s))
+            << "the monitor records nothing";
         configurationChanges = 0;
     }
 
@@ -171,7 +173,8 @@ protected:
         SCOPED_TRACE(what);
         const auto duration = std::chrono::milliseconds(static_cast<std::int64_t>(part.size()) * 1000 / rate);
         auto playback = play(part);
-        ASSERT_TRUE(runUntil([&] { return playback->outcome.has_value(); }, duration + 5s)) << "play never returned";
+        ASSERT_TRUE(runUntil([&] { return playback->outcome.has_value(); }, duration + 5s))
+            << "play never returned";
         ASSERT_EQ(playback->outcome->kind, PlaybackOutcome::Kind::playedBack) << playback->outcome->message;
         // Let whatever is still on its way through the sink arrive, so that sound after the
         // return would show.
@@ -179,7 +182,8 @@ protected:
         runUntil([&] { return Clock::now() >= until; }, 1s);
 
         auto recording = recorder->samples();
-        recording.erase(recording.begin(), recording.begin() + static_cast<std::ptrdiff_t>(playback->recordedAtCall));
+        recording.erase(recording.begin(),
+                        recording.begin() + static_cast<std::ptrdiff_t>(playback->recordedAtCall));
         const auto [first, end] = testing::soundingRange(recording, 1e-4f);
         ASSERT_GT(end, first) << "nothing was heard";
         const auto [partFirst, partEnd] = testing::soundingRange(part, 1e-4f);
@@ -187,11 +191,12 @@ protected:
                                        recording.begin() + static_cast<std::ptrdiff_t>(end));
         const std::size_t hole = longestHole(heard, 1e-4f);
         const auto lastHeardAt = recorder->arrivalOf(playback->recordedAtCall + end - 1);
-        std::printf("[ %-8s ] %s on %s: %.1f ms sounded for %.1f ms, longest hole %.2f ms; play returned "
-                    "after %.1f ms, %.1f ms after the last sample reached the recorder\n",
-                    GetParam().name, what, server->kindName(), ms(duration), double(end - first) * 1000.0 / rate,
-                    double(hole) * 1000.0 / rate, ms(playback->settledAt - playback->calledAt),
-                    ms(playback->settledAt - lastHeardAt));
+        std::printf(
+            "[ %-8s ] %s on %s: %.1f ms sounded for %.1f ms, longest hole %.2f ms; play returned "
+            "after %.1f ms, %.1f ms after the last sample reached the recorder\n",
+            GetParam().name, what, server->kindName(), ms(duration), double(end - first) * 1000.0 / rate,
+            double(hole) * 1000.0 / rate, ms(playback->settledAt - playback->calledAt),
+            ms(playback->settledAt - lastHeardAt));
         EXPECT_LE(hole, longestAllowedHole) << "a hole of " << double(hole) * 1000.0 / rate << " ms";
         // Resampling may smear the edges by a few samples; holes would lengthen it.
         EXPECT_NEAR(double(end - first), double(partEnd - partFirst), rate / 200.0);

@@ -68,12 +68,25 @@ TEST(OutputPreparationTest, PrepareOpensAPausedOutputAndStartKeepsConnectionAndO
     EXPECT_EQ(listed(server, "sink-inputs"), inputs) << "start() did not keep the prepared output";
 }
 
-TEST(OutputPreparationTest, WithoutAServerStartStillReportsTheFailure) {
+// The report names the server that was tried, so that the user can tell which one is missing.
+TEST(OutputPreparationTest, WithoutAServerStartStillReportsTheFailureAndNamesTheServer) {
     PrivatePulseServer server;  // never started: its socket does not exist
     setenv("PULSE_SERVER", server.serverString().c_str(), 1);
     PulseAudioBackend backend;
     backend.prepare();
-    EXPECT_TRUE(backend.start().has_value());
+    const auto error = backend.start();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(server.serverString()), std::string::npos) << *error;
+
+    // Without PULSE_SERVER, libpulse's own default: the user's runtime directory.
+    unsetenv("PULSE_SERVER");
+    const std::string runtime = server.serverString().substr(5, server.serverString().rfind("/pulse/") - 5);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("PULSE_RUNTIME_PATH");
+    PulseAudioBackend fallback;
+    const auto defaultError = fallback.start();
+    ASSERT_TRUE(defaultError.has_value());
+    EXPECT_NE(defaultError->find("unix:" + runtime + "/pulse/native"), std::string::npos) << *defaultError;
 }
 
 }  // namespace
