@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -103,6 +104,30 @@ TEST_F(NativeAudioFailureTest, PlaybackNotHeardWithinItsDurationAndGraceIsAnInte
     fake->complete(1);
     runPostedEvents();
     EXPECT_EQ(outcomes.size(), 2u);
+}
+
+// A sink with its own delay, or one that drops out now and then, plays a buffer for longer than
+// it lasts; only a server that has shown no progress for the grace is taken as stalled.
+TEST_F(NativeAudioFailureTest, PlaybackThatKeepsProgressingIsNotStalledAndOneThatStopsIs) {
+    const ear::SampleBuffer tenth(4410, 0.25f);
+    const auto startedAt = std::chrono::steady_clock::now();
+    play(tenth);
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout,
+                     [this] { fake->reportProgress(std::chrono::steady_clock::now()); });
+    progress.start(200);
+    const auto until = startedAt + NativeAudio::stallGrace + 1500ms;
+    runUntil([&] { return std::chrono::steady_clock::now() >= until; }, NativeAudio::stallGrace + 3s);
+    EXPECT_EQ(configurationChanges, 0) << "a playback still advancing was taken as stalled";
+    EXPECT_TRUE(audio->hasPending());
+
+    // The server stops advancing: within the grace the playback is an interruption.
+    progress.stop();
+    const auto quietFrom = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return outcomes.size() == 1; }, NativeAudio::stallGrace + 1s));
+    EXPECT_EQ(outcomes[0].kind, Kind::cancelled);
+    EXPECT_EQ(configurationChanges, 1);
+    EXPECT_LE(std::chrono::steady_clock::now() - quietFrom, NativeAudio::stallGrace + 300ms);
 }
 
 TEST_F(NativeAudioFailureTest, StoppedOrSupersededPlaybackIsNeverTakenAsStalled) {
