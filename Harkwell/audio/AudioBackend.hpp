@@ -3,6 +3,7 @@
 // logic (serial, pending, order of steps) can be tested with a fake.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,10 +21,18 @@ public:
     // Returns an error text when no server answers within a bounded wait.
     virtual std::optional<std::string> start() = 0;
 
-    // Starts connecting to the sound server in the background, without opening the output,
-    // so that a later start() need not wait for the connection. Returns at once; a failure
-    // here is left for start() to meet and report. Back ends with nothing to connect ignore it.
+    // Starts connecting to the sound server and opening the output (paused) in the background,
+    // so that a later start() need not wait for either. Returns at once; a failure here is left
+    // for start() to meet and report. Back ends with nothing to connect ignore it.
     virtual void prepare() {}
+
+    // True when schedule() and stopPlayer() may be called from any thread (each call is then
+    // ordered by the back end's own lock), so a render thread can hand a buffer over directly.
+    virtual bool schedulesFromAnyThread() const { return false; }
+
+    // When the server last showed that the buffer being played advances (it took or played
+    // more of it); nothing when the back end cannot tell or nothing is playing.
+    virtual std::optional<std::chrono::steady_clock::time_point> lastProgress() { return std::nullopt; }
 
     // How a scheduled buffer ended: no error once its sound has been heard to its end, else
     // what kept it from being heard.

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -36,14 +38,28 @@ void postToMain(QPointer<NativeAudio> audio, Work work) {
 
 }  // namespace
 
+struct PlaybackCue::State {
+    std::shared_ptr<void> gate;   // NativeAudio::Gate, opaque here
+    QPointer<NativeAudio> audio;  // made on the main thread; only copied elsewhere
+    CancellationToken task;
+    std::uint64_t id = 0;
+    std::atomic<bool> started{false};
+};
+
 NativeAudio::NativeAudio(std::unique_ptr<AudioBackend> backend, QObject* parent)
-    : QObject(parent), backend_(std::move(backend)) {
+    : QObject(parent), backend_(std::move(backend)), gate_(std::make_shared<Gate>()) {
+    gate_->backend = backend_.get();
     QPointer<NativeAudio> self(this);
     backend_->setConfigurationChangeHandler(
         [self] { postToMain(self, [](NativeAudio& audio) { emit audio.configurationChanged(); }); });
 }
 
 NativeAudio::~NativeAudio() {
+    {
+        // A render thread offering a buffer now finds no back end.
+        std::lock_guard lock(gate_->mutex);
+        gate_->backend = nullptr;
+    }
     // Nobody is left waiting forever, even if the owner forgot to stop first.
     if (auto pending = std::exchange(pending_, std::nullopt)) {
         settle(std::move(pending->waiter), {PlaybackOutcome::Kind::cancelled, {}});
@@ -51,15 +67,26 @@ NativeAudio::~NativeAudio() {
     backend_->setConfigurationChangeHandler({});
 }
 
+void NativeAudio::logEngineError(const std::string& error) {
+    std::fprintf(stderr, "harkwell: sound output: %s\n", error.c_str());
+}
+
 StartOutcome NativeAudio::start() {
     connected_ = true;
-    return {backend_->start()};
+    auto error = backend_->start();
+    if (error) logEngineError(*error);
+    return {error};
 }
 
 void NativeAudio::prepare() { backend_->prepare(); }
 
 void NativeAudio::stop() {
-    ++serial_;  // unsigned: wraps at 2^64
+    {
+        std::lock_guard lock(gate_->mutex);
+        ++serial_;  // unsigned: wraps at 2^64
+        gate_->serial = serial_;
+    }
+    earlyReport_.reset();
     auto pending = std::exchange(pending_, std::nullopt);
     if (connected_) backend_->stopPlayer();
     if (pending) settle(std::move(pending->waiter), {PlaybackOutcome::Kind::cancelled, {}});
@@ -69,6 +96,15 @@ void NativeAudio::suspend() {
     stop();
     if (connected_) backend_->pause();
 }
+
+namespace {
+
+// The back end counts frames in 32 bits, like every platform engine.
+bool playable(const ear::SampleBuffer& samples) {
+    return !samples.empty() && samples.size() <= std::numeric_limits<std::uint32_t>::max();
+}
+
+}  // namespace
 
 void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
                        std::function<void(PlaybackOutcome)> done) {
@@ -81,33 +117,17 @@ void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
         return;
     }
     stop();
-    // The back end counts frames in 32 bits, like every platform engine.
-    if (samples.empty() || samples.size() > std::numeric_limits<std::uint32_t>::max()) {
+    if (!playable(samples)) {
         settle(std::move(done), {PlaybackOutcome::Kind::invalidBuffer, {}});
         return;
     }
 
     const std::uint64_t id = serial_;
     pending_ = Pending{id, std::move(done)};
+    watch(id, samples.size());
     QPointer<NativeAudio> self(this);
-    // A server that stops answering (a suspended sink, a stopped daemon) would otherwise leave
-    // the waiter there for good.
-    const auto heardBy = std::chrono::milliseconds(static_cast<std::int64_t>(samples.size()) * 1000 /
-                                                   ear::MusicDSP::outputSampleRate) +
-                         stallGrace;
-    QTimer::singleShot(heardBy, Qt::PreciseTimer, this, [this, id] { interruptStalled(id); });
     backend_->schedule(std::move(samples), [self, id](std::optional<std::string> error) {
-        postToMain(self, [id, error = std::move(error)](NativeAudio& audio) {
-            if (!audio.pending_ || audio.pending_->id != id) return;  // stopped or superseded
-            auto waiter = std::move(audio.pending_->waiter);
-            audio.pending_.reset();
-            // Already on the event loop.
-            if (error) {
-                waiter({PlaybackOutcome::Kind::engineError, *error});
-            } else {
-                waiter({PlaybackOutcome::Kind::playedBack, {}});
-            }
-        });
+        postToMain(self, [id, error = std::move(error)](NativeAudio& audio) { audio.finished(id, error); });
     });
     task.onCancel([self, id] {
         postToMain(self, [id](NativeAudio& audio) {
@@ -116,8 +136,107 @@ void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
     });
 }
 
+PlaybackCue NativeAudio::cue(CancellationToken task) {
+    stop();
+    PlaybackCue cue;
+    // Only a back end that takes buffers from any thread can be handed one by a render thread.
+    if (!connected_ || !backend_->schedulesFromAnyThread()) return cue;
+    cue.state_ = std::make_shared<PlaybackCue::State>();
+    cue.state_->gate = gate_;
+    cue.state_->audio = this;
+    cue.state_->task = std::move(task);
+    cue.state_->id = serial_;
+    return cue;
+}
+
+void PlaybackCue::offer(const ear::SampleBuffer& samples) const {
+    if (!state_ || !playable(samples) || state_->task.isCancelled()) return;
+    auto& gate = *std::static_pointer_cast<NativeAudio::Gate>(state_->gate);
+    std::lock_guard lock(gate.mutex);
+    if (!gate.backend || gate.serial != state_->id || state_->task.isCancelled()) return;
+    state_->started = true;
+    gate.backend->schedule(std::vector<float>(samples.begin(), samples.end()),
+                           [audio = state_->audio, id = state_->id](std::optional<std::string> error) {
+                               postToMain(audio, [id, error = std::move(error)](NativeAudio& output) {
+                                   output.finished(id, error);
+                               });
+                           });
+}
+
+void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
+                       std::function<void(PlaybackOutcome)> done, const PlaybackCue& cue) {
+    const bool cued = cue.state_ && cue.state_->started && cue.state_->id == serial_;
+    if (!cued) {
+        play(std::move(samples), std::move(task), std::move(done));
+        return;
+    }
+    if (task.isCancelled()) {
+        stop();
+        settle(std::move(done), {PlaybackOutcome::Kind::cancelled, {}});
+        return;
+    }
+    const std::uint64_t id = serial_;
+    pending_ = Pending{id, std::move(done)};
+    if (earlyReport_ && earlyReport_->first == id) {
+        auto report = std::exchange(earlyReport_, std::nullopt);
+        // Settled from the event loop, like every outcome.
+        QPointer<NativeAudio> self(this);
+        postToMain(
+            self, [id, error = std::move(report->second)](NativeAudio& audio) { audio.finished(id, error); });
+    } else {
+        watch(id, samples.size());
+    }
+    QPointer<NativeAudio> self(this);
+    task.onCancel([self, id] {
+        postToMain(self, [id](NativeAudio& audio) {
+            if (audio.pending_ && audio.pending_->id == id) audio.stop();
+        });
+    });
+}
+
+void NativeAudio::withdraw(const PlaybackCue& cue) {
+    if (cue.state_ && cue.state_->started && cue.state_->id == serial_) stop();
+}
+
+void NativeAudio::finished(std::uint64_t id, std::optional<std::string> error) {
+    if (!pending_ || pending_->id != id) {
+        // A cued buffer may end before the main thread awaits it; anything else is stale.
+        if (id == serial_) earlyReport_.emplace(id, std::move(error));
+        return;
+    }
+    auto waiter = std::move(pending_->waiter);
+    pending_.reset();
+    // Already on the event loop.
+    if (error) {
+        logEngineError(*error);
+        waiter({PlaybackOutcome::Kind::engineError, *error});
+    } else {
+        waiter({PlaybackOutcome::Kind::playedBack, {}});
+    }
+}
+
+void NativeAudio::watch(std::uint64_t id, std::size_t samples) {
+    // A server that stops answering (a suspended sink, a stopped daemon) would otherwise leave
+    // the waiter there for good.
+    const auto heardBy = std::chrono::milliseconds(static_cast<std::int64_t>(samples) * 1000 /
+                                                   ear::MusicDSP::outputSampleRate) +
+                         stallGrace;
+    QTimer::singleShot(heardBy, Qt::PreciseTimer, this, [this, id] { interruptStalled(id); });
+}
+
 void NativeAudio::interruptStalled(std::uint64_t id) {
     if (!pending_ || pending_->id != id) return;  // heard, stopped or superseded in time
+    // A sink that adds its own delay or drops out now and then (a network sink) takes longer
+    // than the sound lasts; only a server that has shown no progress for the grace is stalled.
+    if (const auto progress = backend_->lastProgress()) {
+        const auto quiet = std::chrono::steady_clock::now() - *progress;
+        if (quiet < stallGrace) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stallGrace - quiet);
+            QTimer::singleShot(left + std::chrono::milliseconds(1), Qt::PreciseTimer, this,
+                               [this, id] { interruptStalled(id); });
+            return;
+        }
+    }
     // Reported like any interruption of the output, so the round pauses and resumes from its
     // reference; stopping moves the serial on, so a completion that comes after all is dropped.
     emit configurationChanged();

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "AudioBackend.hpp"
 #include "Cancellation.hpp"
@@ -29,6 +31,25 @@ struct PlaybackOutcome {
     Kind kind = Kind::playedBack;
     std::string message;  // the engine's or the sound server's error text for engineError
     bool ok() const { return kind == Kind::playedBack; }
+};
+
+class NativeAudio;
+
+// A playback whose buffer a render thread hands straight to the sound server the moment it is
+// ready, so that its sound never waits for the main thread (busy drawing a new screen, say).
+// Made on the main thread by NativeAudio::cue(); the main thread then awaits it with play().
+class PlaybackCue {
+public:
+    PlaybackCue() = default;  // offers nothing
+
+    // Any thread. Starts the buffer at once when the output allows it, the task still runs and
+    // nothing has played or stopped since the cue was made; otherwise leaves it to play().
+    void offer(const ear::SampleBuffer& samples) const;
+
+private:
+    friend class NativeAudio;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 // Lives on the main thread; every completion is delivered there (needs a QCoreApplication).
@@ -56,6 +77,15 @@ public:
     // `done` is always called later from the event loop, never from inside play() or stop().
     void play(ear::SampleBuffer samples, CancellationToken task, std::function<void(PlaybackOutcome)> done);
 
+    // Stops whatever plays and makes the next playback ready to be started by a render thread.
+    PlaybackCue cue(CancellationToken task);
+    // play() for the buffer handed to `cue`: when the cue started it, only awaits it (nothing is
+    // stopped or scheduled again); otherwise plays as play() does.
+    void play(ear::SampleBuffer samples, CancellationToken task, std::function<void(PlaybackOutcome)> done,
+              const PlaybackCue& cue);
+    // The cue's buffer is no longer wanted: stops it if it sounds and nothing newer has played.
+    void withdraw(const PlaybackCue& cue);
+
     void stop();
     void suspend();
 
@@ -70,10 +100,24 @@ signals:
 
 protected:
     // Lets a test start the serial near its wrap.
-    void setSerial(std::uint64_t serial) { serial_ = serial; }
+    void setSerial(std::uint64_t serial) {
+        serial_ = serial;
+        std::lock_guard lock(gate_->mutex);
+        gate_->serial = serial;
+    }
 
 private:
+    friend class PlaybackCue;
     void interruptStalled(std::uint64_t id);
+    // Arms the stall watchdog for playback `id` of this many samples.
+    void watch(std::uint64_t id, std::size_t samples);
+    // The report of the back end for playback `id` (on the main thread).
+    void finished(std::uint64_t id, std::optional<std::string> error);
+    // Writes the sound server's own words on stderr, so that a failure can be explained.
+    static void logEngineError(const std::string& error);
+
+    // A cued playback that the back end finished before the main thread awaited it.
+    std::optional<std::pair<std::uint64_t, std::optional<std::string>>> earlyReport_;
 
     struct Pending {
         std::uint64_t id;
@@ -83,6 +127,15 @@ private:
     bool connected_ = false;
     std::uint64_t serial_ = 0;
     std::optional<Pending> pending_;
+    // What a render thread may look at: the serial of the newest playback and the back end,
+    // under a lock that stop() also takes, so a buffer is either started before a stop (which
+    // then drops it) or sees the stop and stays silent.
+    struct Gate {
+        std::mutex mutex;
+        std::uint64_t serial = 0;
+        AudioBackend* backend = nullptr;  // gone with the NativeAudio
+    };
+    std::shared_ptr<Gate> gate_;
 };
 
 }  // namespace harkwell

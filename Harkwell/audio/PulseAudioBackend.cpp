@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -36,12 +37,6 @@ void forget(pa_operation*& operation) {
 
 void release(pa_operation* operation) {
     if (operation) pa_operation_unref(operation);
-}
-
-std::string errorText(pa_context* context) {
-    // A refused operation does not always leave an error code behind.
-    const int error = context ? pa_context_errno(context) : PA_ERR_UNKNOWN;
-    return std::string("PulseAudio: ") + pa_strerror(error == PA_OK ? PA_ERR_UNKNOWN : error);
 }
 
 // How the desktop's volume controls name and sort us: the application by its desktop entry,
@@ -110,45 +105,20 @@ std::optional<std::string> PulseAudioBackend::start() {
     return std::nullopt;
 }
 
-pa_context* PulseAudioBackend::newContext() {
-    pa_context* context =
+std::optional<std::string> PulseAudioBackend::openContext() {
+    context_ =
         pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Harkwell", Proplist(false).get());
-    if (context) pa_context_set_state_callback(context, &onContextState, this);
-    return context;
+    if (!context_) return "PulseAudio: cannot create a context";
+    pa_context_set_state_callback(context_, &onContextState, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        auto error = errorText();
+        disconnect();
+        return error;
+    }
+    return std::nullopt;
 }
 
-std::optional<std::string> PulseAudioBackend::connect() {
-    dropPlayback();
-    // A context that prepare() connected, or is still connecting, is kept; the leftovers of a
-    // connection that failed are replaced as a whole.
-    const bool prepared = context_ && !stream_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
-    if (!prepared) {
-        disconnect();
-        context_ = newContext();
-        if (!context_) return "PulseAudio: cannot create a context";
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            auto error = errorText(context_);
-            disconnect();
-            return error;
-        }
-    }
-
-    connectTimedOut_ = false;
-    pa_time_event* deadline =
-        pa_context_rttime_new(context_, pa_rtclock_now() + toUsec(connectTimeout), &onConnectTimeout, this);
-    auto finish = [&](std::optional<std::string> error) {
-        pa_threaded_mainloop_get_api(loop_)->time_free(deadline);
-        if (error) disconnect();
-        return error;
-    };
-
-    const bool contextSettled = waitUntil([this] {
-        auto state = pa_context_get_state(context_);
-        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    });
-    if (!contextSettled) return finish("PulseAudio: no sound server answered");
-    if (pa_context_get_state(context_) != PA_CONTEXT_READY) return finish(errorText(context_));
-
+void PulseAudioBackend::onContextReady() {
     pa_context_set_subscribe_callback(context_, &onEvent, this);
     release(pa_context_subscribe(
         context_,
@@ -156,42 +126,101 @@ std::optional<std::string> PulseAudioBackend::connect() {
                                             PA_SUBSCRIPTION_MASK_CARD),
         nullptr, nullptr));
     queryDefaultSink();
+    if (!stream_) openStream();
+}
 
+namespace {
+
+std::uint32_t bytesOf(std::chrono::microseconds span) {
+    return static_cast<std::uint32_t>(pa_usec_to_bytes(toUsec(span), &sampleSpec));
+}
+
+// Early requests: the sink holds about minreq, and the server asks for more whenever minreq of
+// its tlength queue is free, so a buffer of any length is fed as it is played instead of
+// overflowing the queue in one write. The queue is dropped at once by stop(), so it costs no
+// delay; it lets the feeding thread be late.
+pa_buffer_attr bufferAttributes(std::chrono::milliseconds latency) {
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = bytesOf(std::max(PulseAudioBackend::queueAhead, 4 * latency));
+    attributes.prebuf = bytesOf(2 * PulseAudioBackend::sinkLatency);
+    attributes.minreq = bytesOf(latency);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    return attributes;
+}
+
+}  // namespace
+
+void PulseAudioBackend::openStream() {
     pa_channel_map map;
     pa_channel_map_init_mono(&map);
     stream_ = pa_stream_new_with_proplist(context_, "Harkwell", &sampleSpec, &map, Proplist(true).get());
-    if (!stream_) return finish(errorText(context_));
+    if (!stream_) return;  // connect() finds no stream and reports the context's error
     pa_stream_set_state_callback(stream_, &onStreamState, this);
     pa_stream_set_moved_callback(stream_, &onStreamMoved, this);
     pa_stream_set_write_callback(stream_, &onWritable, this);
-
-    // Early requests: the sink holds about minreq, and the server asks for more whenever minreq
-    // of its tlength queue is free, so a buffer of any length is fed as it is played instead of
-    // overflowing the queue in one write.
-    const auto bytes = [](std::chrono::microseconds span) {
-        return static_cast<std::uint32_t>(pa_usec_to_bytes(toUsec(span), &sampleSpec));
-    };
-    pa_buffer_attr attributes;
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = bytes(queueAhead);
-    attributes.prebuf = bytes(2 * sinkLatency);
-    attributes.minreq = bytes(sinkLatency);
-    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    const auto attributes = bufferAttributes(latency_);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
-    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
-        return finish(errorText(context_));
-    }
-    const bool streamSettled = waitUntil([this] {
-        auto state = pa_stream_get_state(stream_);
-        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-    });
-    if (!streamSettled) return finish("PulseAudio: the sound server did not open the output in time");
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return finish(errorText(context_));
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) closeStream();
+}
 
-    sinkInUse_ = pa_stream_get_device_index(stream_);
-    formerSink_ = PA_INVALID_INDEX;
-    followSinkInUse();
-    live_ = true;
+void PulseAudioBackend::closeStream() {
+    if (!stream_) return;
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+}
+
+void PulseAudioBackend::useSinkLatency(std::chrono::milliseconds latency) {
+    if (latency == latency_) return;
+    latency_ = latency;
+    if (!streamReady()) return;  // the next stream is opened with it
+    const auto attributes = bufferAttributes(latency_);
+    release(pa_stream_set_buffer_attr(stream_, &attributes, nullptr, nullptr));
+}
+
+std::optional<std::string> PulseAudioBackend::connect() {
+    dropPlayback();
+    // A context that prepare() connected, or is still connecting, is kept, and so is its stream;
+    // the leftovers of a connection that failed are replaced as a whole.
+    if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+        disconnect();
+        if (auto error = openContext()) return error;
+    } else if (stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+        closeStream();
+    }
+    if (pa_context_get_state(context_) == PA_CONTEXT_READY && !stream_) openStream();
+
+    connectTimedOut_ = false;
+    connectStartedAt_ = std::chrono::steady_clock::now();
+    stateChangesAtDeadline_ = stateChanges_;
+    connectDeadline_ =
+        pa_context_rttime_new(context_, pa_rtclock_now() + toUsec(connectTimeout), &onConnectTimeout, this);
+    auto finish = [&](std::optional<std::string> error) {
+        if (connectDeadline_) pa_threaded_mainloop_get_api(loop_)->time_free(connectDeadline_);
+        connectDeadline_ = nullptr;
+        if (error) disconnect();
+        return error;
+    };
+
+    const bool settled = waitUntil([this] {
+        const auto state = pa_context_get_state(context_);
+        if (!PA_CONTEXT_IS_GOOD(state)) return true;
+        if (state != PA_CONTEXT_READY) return false;
+        if (!stream_) return true;  // it could not be opened
+        const auto streamState = pa_stream_get_state(stream_);
+        return streamState == PA_STREAM_READY || !PA_STREAM_IS_GOOD(streamState);
+    });
+    if (!settled) {
+        const bool answered = pa_context_get_state(context_) == PA_CONTEXT_READY;
+        return finish(answered ? "PulseAudio: the sound server did not open the output in time (" +
+                                     serverName() + ")"
+                               : "PulseAudio: no sound server answered at " + serverName());
+    }
+    if (!streamReady()) return finish(errorText());
     return finish(std::nullopt);
 }
 
@@ -205,14 +234,7 @@ bool PulseAudioBackend::waitUntil(const std::function<bool()>& done) {
 }
 
 void PulseAudioBackend::disconnect() {
-    if (stream_) {
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_stream_set_moved_callback(stream_, nullptr, nullptr);
-        pa_stream_set_write_callback(stream_, nullptr, nullptr);
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
-        stream_ = nullptr;
-    }
+    closeStream();
     if (context_) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_set_subscribe_callback(context_, nullptr, nullptr);
@@ -224,9 +246,40 @@ void PulseAudioBackend::disconnect() {
     live_ = false;
 }
 
+std::string PulseAudioBackend::serverName() const {
+    if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return server;
+    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+        if (const char* server = pa_context_get_server(context_)) return server;
+    }
+    // Where libpulse looks for the user's own server when nothing names another one.
+    std::string runtime;
+    if (const char* path = std::getenv("PULSE_RUNTIME_PATH"); path && *path) {
+        runtime = path;
+    } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
+        runtime = std::string(xdg) + "/pulse";
+    } else {
+        return "the default sound server";
+    }
+    return "unix:" + runtime + "/native";
+}
+
+std::string PulseAudioBackend::errorText() const {
+    // A refused operation does not always leave an error code behind.
+    const int error = context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN;
+    std::string text = std::string("PulseAudio: ") + pa_strerror(error == PA_OK ? PA_ERR_UNKNOWN : error);
+    if (!context_ || pa_context_get_state(context_) != PA_CONTEXT_READY) text += " (" + serverName() + ")";
+    return text;
+}
+
 bool PulseAudioBackend::streamReady() const {
     return context_ && stream_ && pa_context_get_state(context_) == PA_CONTEXT_READY &&
            pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+std::optional<std::chrono::steady_clock::time_point> PulseAudioBackend::lastProgress() {
+    if (!loop_) return std::nullopt;
+    LoopLock lock(loop_);
+    return onFinished_ ? progressAt_ : std::nullopt;
 }
 
 void PulseAudioBackend::schedule(std::vector<float> samples, PlaybackReport onFinished) {
@@ -239,13 +292,14 @@ void PulseAudioBackend::schedule(std::vector<float> samples, PlaybackReport onFi
     onFinished_ = std::move(onFinished);
     // The connection may have failed since start(); nothing can be heard then.
     if (!streamReady()) {
-        failPlayback(errorText(context_));
+        failPlayback(errorText());
         return;
     }
     release(pa_stream_flush(stream_, nullptr, nullptr));
     samples_ = std::move(samples);
     fedBytes_ = 0;
     feeding_ = true;
+    progressAt_ = std::chrono::steady_clock::now();
     release(pa_stream_cork(stream_, 0, nullptr, nullptr));
     // The rest follows from onWritable as the server asks.
     feed(pa_stream_writable_size(stream_));
@@ -258,7 +312,7 @@ void PulseAudioBackend::feed(std::size_t requested) {
     if (count > 0) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples_.data()) + fedBytes_;
         if (calls_.streamWrite(stream_, bytes, count, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-            failPlayback(errorText(context_));
+            failPlayback(errorText());
             return;
         }
         fedBytes_ += count;
@@ -267,11 +321,14 @@ void PulseAudioBackend::feed(std::size_t requested) {
     feeding_ = false;
     samples_ = {};
     drain_ = calls_.streamDrain(stream_, &onDrained, this);
-    if (!drain_) failPlayback(errorText(context_));
+    if (!drain_) failPlayback(errorText());
 }
 
 void PulseAudioBackend::onWritable(pa_stream*, std::size_t requested, void* self) {
-    static_cast<PulseAudioBackend*>(self)->feed(requested);
+    auto* backend = static_cast<PulseAudioBackend*>(self);
+    // The server asks for more only as it plays what it has.
+    if (backend->feeding_) backend->progressAt_ = std::chrono::steady_clock::now();
+    backend->feed(requested);
 }
 
 void PulseAudioBackend::stopPlayer() {
@@ -292,6 +349,7 @@ void PulseAudioBackend::pause() {
 
 void PulseAudioBackend::dropPlayback() {
     onFinished_ = {};
+    progressAt_.reset();
     feeding_ = false;
     samples_ = {};
     fedBytes_ = 0;
@@ -328,15 +386,24 @@ void PulseAudioBackend::queryDefaultSink() {
 
 void PulseAudioBackend::onContextState(pa_context* context, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) backend->reportFailure(errorText(context));
+    ++backend->stateChanges_;
+    const auto state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) backend->onContextReady();
+    if (!PA_CONTEXT_IS_GOOD(state)) backend->reportFailure(backend->errorText());
     pa_threaded_mainloop_signal(backend->loop_, 0);
 }
 
 void PulseAudioBackend::onStreamState(pa_stream* stream, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-        backend->reportFailure(errorText(pa_stream_get_context(stream)));
+    ++backend->stateChanges_;
+    const auto state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        backend->sinkInUse_ = pa_stream_get_device_index(stream);
+        backend->formerSink_ = PA_INVALID_INDEX;
+        backend->followSinkInUse();
+        backend->live_ = true;
     }
+    if (!PA_STREAM_IS_GOOD(state)) backend->reportFailure(backend->errorText());
     pa_threaded_mainloop_signal(backend->loop_, 0);
 }
 
@@ -359,6 +426,10 @@ void PulseAudioBackend::querySinkInUse() {
 void PulseAudioBackend::onSinkInfo(pa_context*, const pa_sink_info* info, int endOfList, void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
     if (endOfList != 0 || !info) return;
+    if (info->index == backend->sinkInUse_) {
+        const bool network = (info->flags & PA_SINK_NETWORK) != 0;
+        backend->useSinkLatency(network ? networkSinkLatency : sinkLatency);
+    }
     const std::string port = info->active_port && info->active_port->name ? info->active_port->name : "";
     if (backend->portWatch_.changed({info->index, port}) && backend->live_)
         backend->reportConfigurationChange();
@@ -396,12 +467,13 @@ void PulseAudioBackend::onDrained(pa_stream* stream, int success, void* self) {
     release(std::exchange(backend->drain_, nullptr));
     if (!backend->onFinished_) return;
     if (!success) {
-        backend->failPlayback(errorText(pa_stream_get_context(stream)));
+        backend->failPlayback(backend->errorText());
         return;
     }
+    backend->progressAt_ = std::chrono::steady_clock::now();
     // The queue is empty, but the sink still holds the end of the sound: wait out its latency.
     backend->timingUpdate_ = backend->calls_.updateTimingInfo(stream, &onTimingUpdated, self);
-    if (!backend->timingUpdate_) backend->failPlayback(errorText(pa_stream_get_context(stream)));
+    if (!backend->timingUpdate_) backend->failPlayback(backend->errorText());
 }
 
 void PulseAudioBackend::onTimingUpdated(pa_stream* stream, int success, void* self) {
@@ -436,6 +508,14 @@ void PulseAudioBackend::onHeard(pa_mainloop_api* api, pa_time_event* event, cons
 void PulseAudioBackend::onConnectTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*,
                                          void* self) {
     auto* backend = static_cast<PulseAudioBackend*>(self);
+    const bool answered = backend->stateChanges_ != backend->stateChangesAtDeadline_;
+    const bool withinLimit = std::chrono::steady_clock::now() - backend->connectStartedAt_ < connectLimit;
+    if (answered && withinLimit && backend->context_) {
+        backend->stateChangesAtDeadline_ = backend->stateChanges_;
+        pa_context_rttime_restart(backend->context_, backend->connectDeadline_,
+                                  pa_rtclock_now() + toUsec(connectTimeout));
+        return;
+    }
     backend->connectTimedOut_ = true;
     pa_threaded_mainloop_signal(backend->loop_, 0);
 }

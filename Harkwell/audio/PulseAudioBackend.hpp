@@ -28,12 +28,20 @@ struct PulseCalls {
 
 class PulseAudioBackend final : public AudioBackend {
 public:
-    // How long start() waits for a server before giving up; the window must never freeze.
+    // How long start() waits for a server that does not answer at all; the window must never
+    // freeze. Every step the server does answer with (a loaded machine answers slowly) gives it
+    // this long again, up to connectLimit in all.
     static constexpr std::chrono::milliseconds connectTimeout{300};
+    static constexpr std::chrono::milliseconds connectLimit{3000};
     // The desktop entry's id, by which the desktop finds our name and icon.
     static constexpr const char* desktopID = "app.harkwell.Harkwell";
     // What the sink itself holds: kept short so that stop() silences it quickly.
     static constexpr std::chrono::milliseconds sinkLatency{10};
+    // The same for a sink that forwards the sound to another server (a tunnel, an RTP or AirPlay
+    // sink): it passes our request on as the size of its own remote queue, which must ride out
+    // the other side's wake-ups and the network, or the remote inserts silence (150 ms still
+    // left holes of 30-60 ms on a loaded machine). stop() then takes up to this long to be heard.
+    static constexpr std::chrono::milliseconds networkSinkLatency{250};
     // How far ahead of the sink the server's queue for our stream is kept filled; the queue is
     // dropped at once by stop(), so this costs no delay, and it lets the feeding thread be late.
     static constexpr std::chrono::milliseconds queueAhead{500};
@@ -45,6 +53,8 @@ public:
 
     std::optional<std::string> start() override;
     void prepare() override;  // PulseAudioPrepare.cpp
+    bool schedulesFromAnyThread() const override { return true; }
+    std::optional<std::chrono::steady_clock::time_point> lastProgress() override;
     void schedule(std::vector<float> samples, PlaybackReport onFinished) override;
     void stopPlayer() override;
     void pause() override;
@@ -53,10 +63,21 @@ public:
 private:
     // All of the following is guarded by the mainloop's lock.
     std::optional<std::string> connect();
-    // A new context named as a desktop client, reporting its state changes; connecting is the caller's.
-    pa_context* newContext();
+    // A new context named as a desktop client, connecting in the background; once it is ready
+    // it subscribes to changes and opens the stream (onContextReady). An error text when it
+    // cannot even begin.
+    std::optional<std::string> openContext();
+    void onContextReady();
+    // The playback stream, connected paused to the default sink; its state follows by callback.
+    void openStream();
+    void closeStream();
+    // The latency asked of the sink in use, set on the stream when it differs.
+    void useSinkLatency(std::chrono::milliseconds latency);
     bool waitUntil(const std::function<bool()>& done);
     void disconnect();
+    // What the context tried or uses, for messages: "unix:/run/user/1000/pulse/native".
+    std::string serverName() const;
+    std::string errorText() const;
     bool streamReady() const;
     void dropPlayback();
     void reportConfigurationChange();
@@ -92,6 +113,13 @@ private:
     std::function<void()> configurationChanged_;
     std::optional<std::string> defaultSink_;
     bool connectTimedOut_ = false;
+    // Raised by every state change of the context or the stream: a server that answers.
+    std::uint64_t stateChanges_ = 0;
+    std::uint64_t stateChangesAtDeadline_ = 0;
+    std::chrono::steady_clock::time_point connectStartedAt_;
+    pa_time_event* connectDeadline_ = nullptr;
+    std::chrono::milliseconds latency_ = sinkLatency;
+    std::optional<std::chrono::steady_clock::time_point> progressAt_;
     // The sink we play on, and the one we were on before the server last moved us: when a sink
     // goes away the server moves its streams first and announces the removal after.
     std::uint32_t sinkInUse_ = PA_INVALID_INDEX;

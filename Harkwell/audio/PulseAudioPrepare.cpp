@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Connecting the context ahead of the first playback: the user is still choosing an exercise,
-// so the first start() finds a server that already knows us and only opens the stream.
+// Connecting and opening the output ahead of the first playback: the user is still choosing an
+// exercise, so the first start() finds the stream ready and only lets it run.
 #include "PulseAudioBackend.hpp"
 
 namespace harkwell {
@@ -17,13 +17,15 @@ void PulseAudioBackend::prepare() {
         }
     }
     pa_threaded_mainloop_lock(loop_);
-    // A context that is there (ready, connecting or failed) is start()'s to use or replace.
-    if (!context_) {
-        context_ = newContext();
-        if (context_) {
-            // No waiting: the connection completes on the loop's thread.
-            if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) disconnect();
-        }
+    // Nothing waits here: the connection and the stream complete on the loop's thread, and
+    // whatever fails is start()'s to meet. A failed connection is replaced as a whole.
+    if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+        disconnect();
+        openContext();
+    } else if (pa_context_get_state(context_) == PA_CONTEXT_READY &&
+               (!stream_ || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))) {
+        closeStream();
+        openStream();
     }
     pa_threaded_mainloop_unlock(loop_);
 }

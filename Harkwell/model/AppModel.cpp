@@ -262,8 +262,10 @@ void AppModel::startRound() {
     auto questions = ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
     const bool empty = questions.empty();
     driver_->startRound(std::move(questions), mode_);
-    setScreen(Screen::session);
+    // The first sound is rendered, and started by the render thread, while the session screen
+    // is being created: creating it must not delay the sound.
     if (!empty) driver_->play(ear::PlaybackPurpose::question);
+    setScreen(Screen::session);
 }
 
 void AppModel::practiseMissed() {

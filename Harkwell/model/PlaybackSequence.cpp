@@ -31,9 +31,12 @@ void PlaybackSequence::begin() {
 }
 
 void PlaybackSequence::renderPart() {
+    // The render thread starts the sound itself; the steps below only report and await it.
+    const PlaybackCue cue = audio_->cue(task_);
     renderInBackground(
         renderer_, question_, referencePart_,
-        [self = shared_from_this()](RenderOutcome outcome) { self->rendered(std::move(outcome)); });
+        [self = shared_from_this(), cue](RenderOutcome outcome) { self->rendered(std::move(outcome), cue); },
+        [cue](const ear::SampleBuffer& samples) { cue.offer(samples); });
 }
 
 bool PlaybackSequence::current() const {
@@ -44,16 +47,23 @@ void PlaybackSequence::report(const std::function<void()>& hook) const {
     if (hook) hook();
 }
 
-void PlaybackSequence::rendered(RenderOutcome outcome) {
+void PlaybackSequence::rendered(RenderOutcome outcome, const PlaybackCue& cue) {
     if (!outcome || task_.isCancelled()) {
         endWithFailure();
         return;
     }
-    if (!current()) return;
+    if (!current()) {
+        if (audio_) audio_->withdraw(cue);
+        return;
+    }
     report(referencePart_ ? hooks_.referenceStarted : hooks_.targetStarted);
-    if (!current()) return;
-    audio_->play(std::move(*outcome), task_,
-                 [self = shared_from_this()](PlaybackOutcome result) { self->played(result); });
+    if (!current()) {
+        if (audio_) audio_->withdraw(cue);
+        return;
+    }
+    audio_->play(
+        std::move(*outcome), task_, [self = shared_from_this()](PlaybackOutcome result) { self->played(result); },
+        cue);
 }
 
 void PlaybackSequence::played(const PlaybackOutcome& outcome) {

@@ -48,7 +48,7 @@ private:
 
     void begin();
     void renderPart();
-    void rendered(RenderOutcome outcome);
+    void rendered(RenderOutcome outcome, const PlaybackCue& cue);
     void played(const PlaybackOutcome& outcome);
     // True while the output exists, the task runs and the owner still wants this hearing.
     bool current() const;

@@ -28,6 +28,7 @@ struct RenderJob {
     ear::Question question;
     bool reference = false;
     std::function<void(RenderOutcome)> done;
+    RenderedHook rendered;
 };
 
 struct FinishedRender {
@@ -70,6 +71,7 @@ private:
         } catch (...) {
             outcome.reset();
         }
+        if (outcome && job.rendered) job.rendered(*outcome);
         // `done` holds main-thread objects: it goes back through the mailbox unopened.
         std::lock_guard lock(mutex_);
         // One wake-up collects everything that is in the mailbox by then.
@@ -105,8 +107,9 @@ RenderMailbox& mailbox() {
 }  // namespace
 
 void renderInBackground(Renderer renderer, ear::Question question, bool reference,
-                        std::function<void(RenderOutcome)> done) {
-    mailbox().start({std::move(renderer), std::move(question), reference, std::move(done)});
+                        std::function<void(RenderOutcome)> done, RenderedHook rendered) {
+    mailbox().start(
+        {std::move(renderer), std::move(question), reference, std::move(done), std::move(rendered)});
 }
 
 int rendersInFlight() { return mailbox().inFlight; }

@@ -17,11 +17,16 @@ using Renderer =
 // The samples, or nothing when the renderer failed.
 using RenderOutcome = std::optional<ear::SampleBuffer>;
 
+// Called on the render thread with the samples as soon as they exist, before they travel back
+// to the main thread (whose event loop may be busy with a frame): lets the sound start at once.
+using RenderedHook = std::function<void(const ear::SampleBuffer& samples)>;
+
 // Runs renderer(question, reference, 44 100) on a render thread pool and calls `done` on the
-// main thread with the outcome. A started render always runs to its end; whoever no longer
-// wants it drops the outcome. Call on the main thread.
+// main thread with the outcome; a successful render is first shown to `rendered` (if given) on
+// the render thread. A started render always runs to its end; whoever no longer wants it drops
+// the outcome. Call on the main thread.
 void renderInBackground(Renderer renderer, ear::Question question, bool reference,
-                        std::function<void(RenderOutcome)> done);
+                        std::function<void(RenderOutcome)> done, RenderedHook rendered = {});
 
 // Renders started and not yet handed back (main thread; lets tests wait for quiet).
 int rendersInFlight();

@@ -39,6 +39,7 @@ public:
     void stopPlayer() override;
     void pause() override;
     void setConfigurationChangeHandler(std::function<void()> handler) override;
+    std::optional<std::chrono::steady_clock::time_point> lastProgress() override { return progress_; }
 
     // What the test controls.
     void failStartWith(std::optional<std::string> error) { startError_ = std::move(error); }
@@ -52,6 +53,8 @@ public:
     // Reports the newest buffer as failed with this error; returns false when none is playing.
     bool failCurrent(const std::string& error);
     void fireConfigurationChange();
+    // What lastProgress() answers (nothing by default: a back end that cannot tell).
+    void reportProgress(std::optional<std::chrono::steady_clock::time_point> at) { progress_ = at; }
 
     // What the test inspects.
     const std::vector<Call>& calls() const { return calls_; }
@@ -73,6 +76,7 @@ private:
     bool paused_ = false;
     int prepared_ = 0;
     bool finished_ = false;  // the newest buffer has been reported
+    std::optional<std::chrono::steady_clock::time_point> progress_;
 };
 
 }  // namespace harkwell::testing

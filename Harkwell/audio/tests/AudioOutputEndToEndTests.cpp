@@ -13,6 +13,7 @@
 #include <numbers>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "EarTrainingCore/MusicDSP.hpp"
 #include "EventLoop.hpp"
@@ -269,6 +270,49 @@ TEST_F(AudioOutputEndToEndTest, RenderedSegmentIsHeardIntactAndPlayReturnsWhenIt
         ms(duration), ms(playback->elapsed()), ms(playback->settledAt - heardEnd));
     EXPECT_GE(playback->elapsed(), duration);
     EXPECT_LE(playback->elapsed(), duration + 150ms);
+}
+
+// A render thread hands its buffer straight to the server: it sounds while the main thread's
+// event loop is busy, play() then only awaits it (it is heard once), and a cue that a stop has
+// overtaken stays silent.
+TEST_F(AudioOutputEndToEndTest, BufferHandedOverByAnotherThreadSoundsAtOnceAndAStoppedCueStaysSilent) {
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    const auto soundAfter = [&](std::size_t mark) {
+        auto samples = recorder->samples();
+        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(mark));
+        return testing::soundingRange(samples, silenceThreshold);
+    };
+
+    const std::size_t beforeStale = recorder->sampleCount();
+    const PlaybackCue stale = audio->cue({});
+    audio->stop();
+    std::thread([&] { stale.offer(sine(0.3, 550.0)); }).join();
+    waitFor(300ms);
+    const auto [staleFirst, staleEnd] = soundAfter(beforeStale);
+    EXPECT_EQ(staleEnd, staleFirst) << "a cue offered after a stop was heard";
+
+    const auto segment = sine(0.4, 660.0);
+    const std::size_t mark = recorder->sampleCount();
+    const PlaybackCue live = audio->cue({});
+    std::thread([&] { live.offer(segment); }).join();
+    // The main thread does not run its event loop meanwhile, as while it builds a screen.
+    std::this_thread::sleep_for(250ms);
+    EXPECT_GT(soundAfter(mark).second, 0u) << "the handed-over buffer waited for the main thread";
+
+    auto playback = std::make_shared<Playback>();
+    playback->calledAt = Clock::now();
+    audio->play(
+        segment, {},
+        [playback](PlaybackOutcome outcome) {
+            playback->settledAt = Clock::now();
+            playback->outcome = std::move(outcome);
+        },
+        live);
+    ASSERT_TRUE(settle(*playback, 3s));
+    ASSERT_EQ(playback->outcome->kind, Kind::playedBack) << playback->outcome->message;
+    waitFor(300ms);
+    const auto [first, end] = soundAfter(mark);
+    EXPECT_NEAR(double(end - first), double(segment.size()), rate / 100.0) << "not heard exactly once";
 }
 
 TEST_F(AudioOutputEndToEndTest, StopInTheMiddleSilencesAtOnceAndCancelsTheWaiter) {

@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace harkwell::testing {
 
-MonitorRecorder::MonitorRecorder(const std::string& serverString, const std::string& sink) {
+MonitorRecorder::MonitorRecorder(const std::string& serverString, const std::string& sink, int latencyMs) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("cannot create a pipe for parec");
     posix_spawn_file_actions_t actions;
@@ -30,7 +30,7 @@ MonitorRecorder::MonitorRecorder(const std::string& serverString, const std::str
                                   "--format=float32le",
                                   "--channels=1",
                                   "--rate=44100",
-                                  "--latency-msec=5",
+                                  "--latency-msec=" + std::to_string(latencyMs),
                                   "--device=" + sink + ".monitor",
                                   "--server=" + serverString.substr(serverString.find(':') + 1)};
     std::vector<char*> argv;

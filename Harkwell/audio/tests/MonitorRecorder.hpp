@@ -17,8 +17,10 @@ class MonitorRecorder {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts parec on `<sink>.monitor` of the server named by `serverString`, float32 mono 44 100 Hz.
-    MonitorRecorder(const std::string& serverString, const std::string& sink);
+    // Starts parec on `<sink>.monitor` of the server named by `serverString`, float32 mono 44 100 Hz,
+    // asking for blocks of `latencyMs` (on PipeWire the smallest request sets the graph's cycle:
+    // 5 ms makes it 128 samples, which a loaded machine misses now and then).
+    MonitorRecorder(const std::string& serverString, const std::string& sink, int latencyMs = 5);
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;

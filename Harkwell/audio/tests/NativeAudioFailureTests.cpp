@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -103,6 +106,30 @@ TEST_F(NativeAudioFailureTest, PlaybackNotHeardWithinItsDurationAndGraceIsAnInte
     EXPECT_EQ(outcomes.size(), 2u);
 }
 
+// A sink with its own delay, or one that drops out now and then, plays a buffer for longer than
+// it lasts; only a server that has shown no progress for the grace is taken as stalled.
+TEST_F(NativeAudioFailureTest, PlaybackThatKeepsProgressingIsNotStalledAndOneThatStopsIs) {
+    const ear::SampleBuffer tenth(4410, 0.25f);
+    const auto startedAt = std::chrono::steady_clock::now();
+    play(tenth);
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout,
+                     [this] { fake->reportProgress(std::chrono::steady_clock::now()); });
+    progress.start(200);
+    const auto until = startedAt + NativeAudio::stallGrace + 1500ms;
+    runUntil([&] { return std::chrono::steady_clock::now() >= until; }, NativeAudio::stallGrace + 3s);
+    EXPECT_EQ(configurationChanges, 0) << "a playback still advancing was taken as stalled";
+    EXPECT_TRUE(audio->hasPending());
+
+    // The server stops advancing: within the grace the playback is an interruption.
+    progress.stop();
+    const auto quietFrom = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return outcomes.size() == 1; }, NativeAudio::stallGrace + 1s));
+    EXPECT_EQ(outcomes[0].kind, Kind::cancelled);
+    EXPECT_EQ(configurationChanges, 1);
+    EXPECT_LE(std::chrono::steady_clock::now() - quietFrom, NativeAudio::stallGrace + 300ms);
+}
+
 TEST_F(NativeAudioFailureTest, StoppedOrSupersededPlaybackIsNeverTakenAsStalled) {
     play(ear::SampleBuffer(441, 0.25f));
     audio->stop();
@@ -113,6 +140,44 @@ TEST_F(NativeAudioFailureTest, StoppedOrSupersededPlaybackIsNeverTakenAsStalled)
     EXPECT_EQ(configurationChanges, 0);
     EXPECT_TRUE(audio->hasPending());
     EXPECT_TRUE(fake->isPlaying());
+}
+
+// Each failure leaves one line on stderr with the server's own words, so that a failed playback
+// can be explained afterwards; stops and supersessions, which are no failures, leave none.
+TEST_F(NativeAudioFailureTest, EachEngineFailureWritesOneLineWithTheServersTextOnStderr) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string expected;  // "" for no line at all
+    };
+    const std::vector<Case> cases{
+        {"no server",
+         [&] {
+             fake->failStartWith("PulseAudio: Connection refused (unix:/run/user/1000/pulse/native)");
+             play(ear::SampleBuffer(441, 0.25f));
+             fake->failStartWith(std::nullopt);
+         },
+         "harkwell: sound output: PulseAudio: Connection refused (unix:/run/user/1000/pulse/native)\n"},
+        {"failed playback",
+         [&] {
+             play(ear::SampleBuffer(441, 0.25f));
+             fake->failCurrent("PulseAudio: Bad state");
+         },
+         "harkwell: sound output: PulseAudio: Bad state\n"},
+        {"stopped and superseded",
+         [&] {
+             play(ear::SampleBuffer(441, 0.25f));
+             play(ear::SampleBuffer(441, 0.25f));
+             audio->stop();
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        c.act();
+        runPostedEvents();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected) << c.name;
+    }
 }
 
 }  // namespace
