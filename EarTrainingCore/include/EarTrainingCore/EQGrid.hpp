@@ -5,8 +5,6 @@
 
 #include <array>
 #include <compare>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "EarTrainingCore/MusicDSP.hpp"
