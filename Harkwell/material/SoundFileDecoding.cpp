@@ -6,7 +6,12 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace harkwell::material {
@@ -20,6 +25,22 @@ constexpr int mostChannels = 32;
 constexpr sf_count_t chunkFrames = 16384;
 
 SNDFILE* sound(void* handle) { return static_cast<SNDFILE*>(handle); }
+
+// A buffer of `size` zeros whose memory the kernel is asked to back with huge pages before it is
+// first touched. A round's excerpts fill some 40 MB; in 4 KiB pages, faulting that in can cost
+// more than decoding it (ten times more on a loaded virtual machine). Only a hint: where huge
+// pages are off, nothing changes.
+ear::SampleBuffer untouchedBuffer(std::size_t size) {
+    ear::SampleBuffer buffer;
+    buffer.reserve(size);
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size * sizeof(float)) / page * page;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    buffer.resize(size);
+    return buffer;
+}
 
 }  // namespace
 
@@ -61,41 +82,73 @@ ear::SampleBuffer SoundFile::readMono(double startSeconds, double seconds) {
     }
 
     // Channels averaged rather than summed, so a mono file and its stereo copy sound alike.
-    std::vector<float> mono(static_cast<std::size_t>(wanted));
+    // Each chunk goes straight on to the converter, so the excerpt is held only once: on a busy
+    // machine first touching memory costs as much as decoding into it.
+    const bool resample = rate_ != ear::MusicDSP::outputSampleRate;
+    const double ratio = static_cast<double>(ear::MusicDSP::outputSampleRate) / rate_;
+    ear::SampleBuffer out =
+        untouchedBuffer(static_cast<std::size_t>(std::llround(static_cast<double>(wanted) * ratio)));
+    std::unique_ptr<SRC_STATE, SRC_STATE* (*)(SRC_STATE*)> converter(nullptr, &src_delete);
+    if (resample) {
+        int error = 0;
+        // The fastest of libsamplerate's band-limited converters: 97 dB of signal to noise, far
+        // below what an equalisation exercise could let anyone hear.
+        converter.reset(src_new(SRC_SINC_FASTEST, 1, &error));
+        if (!converter) {
+            failure_ = DecodeFailure{src_strerror(error)};
+            return {};
+        }
+    }
     std::vector<float> chunk(static_cast<std::size_t>(chunkFrames * channels_));
+    std::vector<float> mono(resample ? static_cast<std::size_t>(chunkFrames) : 0);
     sf_count_t done = 0;
+    std::size_t produced = 0;
     while (done < wanted) {
         const sf_count_t asked = std::min(chunkFrames, wanted - done);
         const sf_count_t got = sf_readf_float(sound(handle_), chunk.data(), asked);
         if (got <= 0) break;
+        float* target = resample ? mono.data() : out.data() + done;
         for (sf_count_t f = 0; f < got; ++f) {
             double sum = 0.0;
             for (int c = 0; c < channels_; ++c) sum += chunk[static_cast<std::size_t>(f * channels_ + c)];
-            mono[static_cast<std::size_t>(done + f)] = static_cast<float>(sum / channels_);
+            target[f] = static_cast<float>(sum / channels_);
         }
         done += got;
+        if (resample) {
+            SRC_DATA data{};
+            data.data_in = mono.data();
+            data.input_frames = static_cast<long>(got);
+            data.data_out = out.data() + produced;
+            data.output_frames = static_cast<long>(out.size() - produced);
+            data.end_of_input = done == wanted;
+            data.src_ratio = ratio;
+            // The converter keeps what it cannot yet use, so one call takes the whole chunk.
+            if (const int error = src_process(converter.get(), &data); error != 0) {
+                failure_ = DecodeFailure{src_strerror(error)};
+                return {};
+            }
+            produced += static_cast<std::size_t>(data.output_frames_gen);
+        }
     }
     if (done < wanted) {
         failure_ = DecodeFailure{"the file ends before its stated length"};
         return {};
     }
-    if (rate_ == ear::MusicDSP::outputSampleRate) return mono;
-
-    const double ratio = static_cast<double>(ear::MusicDSP::outputSampleRate) / rate_;
-    ear::SampleBuffer out(static_cast<std::size_t>(std::llround(static_cast<double>(wanted) * ratio)));
-    SRC_DATA data{};
-    data.data_in = mono.data();
-    data.input_frames = static_cast<long>(wanted);
-    data.data_out = out.data();
-    data.output_frames = static_cast<long>(out.size());
-    data.src_ratio = ratio;
-    // The fastest of libsamplerate's band-limited converters: 97 dB of signal to noise, far
-    // below what an equalisation exercise could let anyone hear.
-    if (const int error = src_simple(&data, SRC_SINC_FASTEST, 1); error != 0) {
-        failure_ = DecodeFailure{src_strerror(error)};
-        return {};
+    if (resample) {
+        // Drain what the filter still holds after the last input.
+        for (;;) {
+            SRC_DATA data{};
+            data.data_out = out.data() + produced;
+            data.output_frames = static_cast<long>(out.size() - produced);
+            data.end_of_input = 1;
+            data.src_ratio = ratio;
+            if (data.output_frames == 0 || src_process(converter.get(), &data) != 0 ||
+                data.output_frames_gen == 0)
+                break;
+            produced += static_cast<std::size_t>(data.output_frames_gen);
+        }
+        out.resize(produced);
     }
-    out.resize(static_cast<std::size_t>(data.output_frames_gen));
     return out;
 }
 
