@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 // A folder holding more than this is read only as far as this many files.
 constexpr std::size_t mostFilesListed = 100000;
 constexpr double fadeSeconds = 0.02;
+constexpr int failuresBeforeDropping = 3;
 
 bool hasSoundExtension(const fs::path& file) {
     std::string extension = file.extension().string();
@@ -60,6 +61,10 @@ std::variant<Excerpt, SkippedFile> excerptOf(const fs::path& file, ear::SeededGe
     const double start = std::floor(1000.0 * startDraw * (sound.seconds() - seconds)) / 1000.0;
     ear::SampleBuffer samples = sound.readMono(start, seconds);
     if (sound.failure()) return SkippedFile{file, SkipReason::unreadable, sound.failure()->detail};
+    // A hundredth of a second's grace for the resampler's rounding.
+    if (static_cast<double>(samples.size()) <
+        (shortestExcerptSeconds - 0.01) * ear::MusicDSP::outputSampleRate)
+        return SkippedFile{file, SkipReason::unreadable, "the file ends before its stated length"};
     fadeEnds(samples);
     return Excerpt{file, start, std::move(samples)};
 }
@@ -91,22 +96,28 @@ MaterialResult prepareExcerpts(const fs::path& fileOrFolder, std::uint64_t seed,
         std::swap(files[i - 1], files[static_cast<std::size_t>(generator.next() % i)]);
 
     PreparedMaterial prepared;
-    std::vector<fs::path> usable;  // files that gave an excerpt, to draw from again
+    // Files that gave an excerpt, to draw from again, and how often each has failed since: a
+    // damaged file may give some excerpts and not others, and leaves after a few failures.
+    std::vector<std::pair<fs::path, int>> usable;
     std::size_t nextUnopened = 0, nextReused = 0;
     while (prepared.excerpts.size() < static_cast<std::size_t>(std::max(count, 0))) {
         fs::path file;
         if (nextUnopened < files.size()) file = files[nextUnopened++];
-        else if (!usable.empty()) file = usable[nextReused++ % usable.size()];
+        else if (!usable.empty()) file = usable[nextReused++ % usable.size()].first;
         else return MaterialFailure{MaterialError::nothingReadable, std::move(prepared.skipped)};
 
         auto outcome = excerptOf(file, generator);
+        const auto known =
+            std::find_if(usable.begin(), usable.end(), [&](const auto& u) { return u.first == file; });
         if (auto* excerpt = std::get_if<Excerpt>(&outcome)) {
-            if (std::find(usable.begin(), usable.end(), file) == usable.end()) usable.push_back(file);
+            if (known == usable.end()) usable.emplace_back(file, 0);
             prepared.excerpts.push_back(std::move(*excerpt));
         } else {
-            // A file that fails on a second reading is dropped from the pool.
-            usable.erase(std::remove(usable.begin(), usable.end(), file), usable.end());
-            prepared.skipped.push_back(std::get<SkippedFile>(std::move(outcome)));
+            if (known != usable.end() && ++known->second >= failuresBeforeDropping) usable.erase(known);
+            // Named once, however often it failed.
+            if (std::none_of(prepared.skipped.begin(), prepared.skipped.end(),
+                             [&](const SkippedFile& skipped) { return skipped.file == file; }))
+                prepared.skipped.push_back(std::get<SkippedFile>(std::move(outcome)));
         }
     }
     return prepared;

@@ -71,8 +71,9 @@ double SoundFile::seconds() const { return rate_ > 0 ? static_cast<double>(frame
 ear::SampleBuffer SoundFile::readMono(double startSeconds, double seconds) {
     if (failure_) return {};
     const auto start = static_cast<sf_count_t>(std::llround(startSeconds * rate_));
-    const auto wanted = static_cast<sf_count_t>(std::llround(seconds * rate_));
-    if (start < 0 || wanted <= 0 || start + wanted > frames_) {
+    // Rounding start and length separately can reach one frame past the end: take what is there.
+    const auto wanted = std::min<sf_count_t>(std::llround(seconds * rate_), frames_ - start);
+    if (start < 0 || wanted <= 0) {
         failure_ = DecodeFailure{"excerpt outside the file"};
         return {};
     }
@@ -130,10 +131,13 @@ ear::SampleBuffer SoundFile::readMono(double startSeconds, double seconds) {
             produced += static_cast<std::size_t>(data.output_frames_gen);
         }
     }
-    if (done < wanted) {
-        failure_ = DecodeFailure{"the file ends before its stated length"};
+    // Some files (MP3s without a length header) state more frames than they hold: what was read
+    // is kept, and the caller judges whether it is long enough.
+    if (done == 0) {
+        failure_ = DecodeFailure{"nothing could be decoded"};
         return {};
     }
+    if (!resample) out.resize(static_cast<std::size_t>(done));
     if (resample) {
         // Drain what the filter still holds after the last input.
         for (;;) {

@@ -25,8 +25,8 @@ public:
 
     const std::optional<DecodeFailure>& failure() const { return failure_; }
     double seconds() const;
-    // `seconds` of audio from `startSeconds`, channels averaged, resampled to 44 100 Hz; empty
-    // (with failure() set) if the file gives out early.
+    // `seconds` of audio from `startSeconds`, channels averaged, resampled to 44 100 Hz; shorter
+    // if the file gives out early, empty (with failure() set) if nothing could be read.
     ear::SampleBuffer readMono(double startSeconds, double seconds);
 
 private:

@@ -206,4 +206,36 @@ TEST_F(MaterialExcerpts, NothingUsableIsAClearError) {
     EXPECT_EQ(named, (std::set<std::string>{"a.mp3", "b.wav", "c.ogg"}));
 }
 
+TEST_F(MaterialExcerpts, ADamagedFileGivesWhatItCanAndIsNamed) {
+    // A FLAC cut short still states its full length: excerpts past the cut cannot be read, and
+    // those inside it can.
+    const fs::path cut = folder / "cut.flac";
+    writeTone(cut, fixtures[1], 60.0);
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+
+    int gave = 0, refused = 0;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        const MaterialResult result = prepareExcerpts(cut, seed, 6);
+        ++(std::holds_alternative<PreparedMaterial>(result) ? gave : refused);
+        if (const auto* prepared = std::get_if<PreparedMaterial>(&result)) {
+            ASSERT_EQ(prepared->excerpts.size(), 6u);
+            for (const Excerpt& excerpt : prepared->excerpts) {
+                EXPECT_GE(static_cast<double>(excerpt.samples.size()) / outRate,
+                          shortestExcerptSeconds - 0.01);
+                EXPECT_NEAR(toneOf(excerpt.samples).first, fixtures[1].frequency, 5.0);
+            }
+            EXPECT_LE(prepared->skipped.size(), 1u);
+        } else {
+            const auto& failure = std::get<MaterialFailure>(result);
+            EXPECT_EQ(failure.error, MaterialError::nothingReadable);
+            ASSERT_EQ(failure.skipped.size(), 1u);
+            EXPECT_EQ(failure.skipped[0].file, cut);
+        }
+    }
+    // Whether the first excerpt drawn falls inside the cut decides which; both happen.
+    EXPECT_GT(gave, 0);
+    EXPECT_GT(refused, 0);
+}
+
 }  // namespace
