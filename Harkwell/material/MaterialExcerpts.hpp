@@ -65,7 +65,8 @@ std::vector<std::filesystem::path> listSoundFiles(const std::filesystem::path& f
 // Blocking and thread-safe: run it off the window's thread.
 MaterialResult prepareExcerpts(const std::filesystem::path& fileOrFolder, std::uint64_t seed, int count);
 
-// prepareExcerpts on a thread of its own; the future is ready when it is done.
+// prepareExcerpts on a thread of its own; the future is ready when it is done. As with any
+// std::async future, destroying it waits for the work to finish, so keep it until then.
 std::future<MaterialResult> prepareExcerptsInBackground(std::filesystem::path fileOrFolder,
                                                         std::uint64_t seed, int count);
 
