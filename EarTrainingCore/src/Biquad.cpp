@@ -3,13 +3,19 @@
 #include <cmath>
 
 #include "Biquad.hpp"
+#include "EarTrainingCore/EQGrid.hpp"
 #include "MusicDSPInternal.hpp"
 
 namespace ear::MusicDSP {
 
 BiquadCoefficients peakingCoefficients(int sampleRate, double frequency, double gain) {
+    return peakingCoefficients(sampleRate, frequency, gain, 1.2);
+}
+
+BiquadCoefficients peakingCoefficients(int sampleRate, double frequency, double gain, double q) {
     const double w0 = detail::twoPi * frequency / sampleRate;
-    const double alpha = std::sin(w0) / 2.4;  // Q = 1.2
+    // 2 × 1.2 is exactly the double nearest 2.4, so Q = 1.2 divides by 2.4 as it always has.
+    const double alpha = std::sin(w0) / (2.0 * q);
     const double A = std::pow(10.0, gain / 40.0);
     const double a0 = 1.0 + alpha / A;
     return {{(1.0 + alpha * A) / a0, -2.0 * std::cos(w0) / a0, (1.0 - alpha * A) / a0},
@@ -32,7 +38,11 @@ std::vector<double> biquad(const std::vector<double>& samples, const std::array<
 }
 
 void detail::filterPeakingEQ(SampleBuffer& buffer, int sampleRate, double frequency, double gain) {
-    FilterSection section(peakingCoefficients(sampleRate, frequency, gain));
+    filterInPlace(buffer, peakingCoefficients(sampleRate, frequency, gain));
+}
+
+void detail::filterInPlace(SampleBuffer& buffer, const BiquadCoefficients& coefficients) {
+    FilterSection section(coefficients);
     std::size_t n = 0;
     for (; n + 2 <= buffer.size(); n += 2) {
         double ya, yb;
@@ -46,6 +56,22 @@ void detail::filterPeakingEQ(SampleBuffer& buffer, int sampleRate, double freque
 SampleBuffer applyPeakingEQ(const SampleBuffer& buffer, int sampleRate, double frequency, double gain) {
     SampleBuffer out = buffer;
     detail::filterPeakingEQ(out, sampleRate, frequency, gain);
+    return out;
+}
+
+SampleBuffer applyPeakingEQ(const SampleBuffer& buffer, int sampleRate, double frequency, double gain,
+                            double q) {
+    SampleBuffer out = buffer;
+    detail::filterInPlace(out, peakingCoefficients(sampleRate, frequency, gain, q));
+    return out;
+}
+
+SampleBuffer applyEQChange(const SampleBuffer& buffer, int sampleRate, const EQGrid::Change& change) {
+    SampleBuffer out = buffer;
+    const double q = EQGrid::bandQ(change.spacing);
+    for (const EQGrid::Cell& cell : change.cells)
+        detail::filterInPlace(out, peakingCoefficients(sampleRate, EQGrid::nominalCentre(cell.band),
+                                                       static_cast<double>(cell.gainDB), q));
     return out;
 }
 

@@ -48,4 +48,7 @@ struct FilterSection {
     }
 };
 
+// Runs the buffer through one section from a zero state, in double precision, two samples a pass.
+void filterInPlace(SampleBuffer& buffer, const BiquadCoefficients& coefficients);
+
 }  // namespace ear::MusicDSP::detail

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Biquad.hpp"
+#include "EarTrainingCore/EQMaterial.hpp"
 #include "MusicDSPInternal.hpp"
 #include "SampleVectors.hpp"
 
@@ -111,6 +112,23 @@ SampleBuffer normalizeLoudness(const SampleBuffer& buffer, int sampleRate) {
     SampleBuffer out = buffer;
     detail::matchLoudness(out, sampleRate);
     return out;
+}
+
+EQPair renderEQPair(const SampleBuffer& material, int sampleRate, const EQGrid::Change& change) {
+    EQPair pair{material, {}};
+    detail::matchLoudness(pair.plain, sampleRate);
+    pair.changed = applyEQChange(pair.plain, sampleRate, change);
+    detail::matchLoudness(pair.changed, sampleRate);
+
+    float peak = 0.0f;
+    for (const SampleBuffer* version : {&pair.plain, &pair.changed})
+        for (float x : *version) peak = std::max(peak, std::abs(x));
+    if (peak > pairPeakCeiling) {
+        const double gain = pairPeakCeiling / static_cast<double>(peak);
+        detail::scaleInPlace(pair.plain.data(), pair.plain.size(), gain);
+        detail::scaleInPlace(pair.changed.data(), pair.changed.size(), gain);
+    }
+    return pair;
 }
 
 }  // namespace ear::MusicDSP
