@@ -48,29 +48,32 @@ Json goodBank() {
     chord["category"] = "progression";
     chord.erase("notes");
     chord["chords"] = {{60}, {64, 67}};
-    return Json{{"format", "harkwell-bank"},
-                {"formatVersion", 2},
-                {"id", "test.bank"},
-                {"version", 3},
-                {"title", text("测试", "Test")},
-                {"description", text("说明", "About")},
-                {"passMark", 70},
-                {"roundSeed", 18446744073709551615u},
-                {"exercises",
-                 {Json{{"id", "harmonic"},
-                       {"title", text("和声音程", "Harmonic")},
-                       {"description", text("同时", "Together")},
-                       {"meta", text("三度 / 五度", "3rds / 5ths")},
-                       {"filters",
-                        {Json{{"id", "mixed"}, {"label", text("全部", "All")}, {"questionIDs", {"c-g", "c-e"}}},
-                         Json{{"id", "thirds"}, {"label", text("三度", "Thirds")}, {"questionIDs", {"c-e"}}}}},
-                       {"questions", {intervalQuestion("c-e", {60, 64}, "M3"), intervalQuestion("c-g", {60, 67}, "P5")}}},
-                  Json{{"id", "melodic"},
-                       {"title", text("旋律", "Melodic")},
-                       {"description", text("先后", "In turn")},
-                       {"meta", text("进行", "Sequence")},
-                       {"filters", {Json{{"id", "mixed"}, {"label", text("全部", "All")}, {"questionIDs", {"c-e-g"}}}}},
-                       {"questions", {chord}}}}}};
+    return Json{
+        {"format", "harkwell-bank"},
+        {"formatVersion", 2},
+        {"id", "test.bank"},
+        {"version", 3},
+        {"title", text("测试", "Test")},
+        {"description", text("说明", "About")},
+        {"passMark", 70},
+        {"roundSeed", 18446744073709551615u},
+        {"exercises",
+         {Json{{"id", "harmonic"},
+               {"title", text("和声音程", "Harmonic")},
+               {"description", text("同时", "Together")},
+               {"meta", text("三度 / 五度", "3rds / 5ths")},
+               {"filters",
+                {Json{{"id", "mixed"}, {"label", text("全部", "All")}, {"questionIDs", {"c-g", "c-e"}}},
+                 Json{{"id", "thirds"}, {"label", text("三度", "Thirds")}, {"questionIDs", {"c-e"}}}}},
+               {"questions",
+                {intervalQuestion("c-e", {60, 64}, "M3"), intervalQuestion("c-g", {60, 67}, "P5")}}},
+          Json{{"id", "melodic"},
+               {"title", text("旋律", "Melodic")},
+               {"description", text("先后", "In turn")},
+               {"meta", text("进行", "Sequence")},
+               {"filters",
+                {Json{{"id", "mixed"}, {"label", text("全部", "All")}, {"questionIDs", {"c-e-g"}}}}},
+               {"questions", {chord}}}}}};
 }
 
 TEST(Bank, DecodesEveryPartWithTextsInBothLanguages) {
@@ -103,8 +106,9 @@ TEST(Bank, DecodesEveryPartWithTextsInBothLanguages) {
               (std::vector<std::vector<std::int64_t>>{{60}, {64, 67}}));
 
     const auto pairs = bank.translations();
-    EXPECT_NE(std::find(pairs.begin(), pairs.end(), std::pair<std::string, std::string>{"纯五度", "Perfect 5th"}),
-              pairs.end());
+    EXPECT_NE(
+        std::find(pairs.begin(), pairs.end(), std::pair<std::string, std::string>{"纯五度", "Perfect 5th"}),
+        pairs.end());
 }
 
 TEST(Bank, AMissingLanguageShowsTheOther) {
@@ -137,7 +141,8 @@ TEST(Bank, LoadErrorsNameTheirPlaceAndFault) {
         {"unknown category", [](Json& j) { j["exercises"][0]["questions"][0]["category"] = "interval"; },
          "/exercises/0/questions/0/category",
          "\"interval\" is not a category (single, triad, seventh, extended, progression, frequency, eq)"},
-        {"other format", [](Json& j) { j["format"] = "catalog"; }, "/format", "\"catalog\" is not \"harkwell-bank\""},
+        {"other format", [](Json& j) { j["format"] = "catalog"; }, "/format",
+         "\"catalog\" is not \"harkwell-bank\""},
         {"format version 1", [](Json& j) { j["formatVersion"] = 1; }, "/formatVersion",
          "this bank is written in format version 1; this program reads version 2"},
         {"pass mark over 100", [](Json& j) { j["passMark"] = 101; }, "/passMark", "101 is outside 0 to 100"},
@@ -189,8 +194,8 @@ TEST(Bank, MalformedJsonIsAnErrorAtWhereTheParserStood) {
 }
 
 TEST(Bank, LoadReadsAFileAndNamesReadErrors) {
-    const auto directory = std::filesystem::temp_directory_path() /
-                           ("harkwell-banktest-" + std::to_string(::getpid()));
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("harkwell-banktest-" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory);
     std::ofstream(directory / "good.json") << goodBank().dump(2);
     EXPECT_EQ(Bank::load(directory / "good.json"), Bank::decode(goodBank().dump()));
@@ -199,7 +204,8 @@ TEST(Bank, LoadReadsAFileAndNamesReadErrors) {
         ADD_FAILURE() << "loaded";
     } catch (const BankError& error) {
         EXPECT_EQ(error.pointer(), "");
-        EXPECT_NE(std::string(error.what()).find("missing.json: No such file"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("missing.json: No such file"), std::string::npos)
+            << error.what();
     }
     std::filesystem::remove_all(directory);
 }
@@ -212,21 +218,28 @@ TEST(BankCheck, NamesEachFault) {
         std::vector<BankProblem> expected;
     } cases[] = {
         {"good", [](Json&) {}, {}},
-        {"duplicate question id", [](Json& j) { j["exercises"][0]["questions"][1]["id"] = "c-e"; },
+        {"duplicate question id",
+         [](Json& j) { j["exercises"][0]["questions"][1]["id"] = "c-e"; },
          {{"/exercises/0/questions/1/id", "\"c-e\" is already the id of question 0"},
-          {"/exercises/0/filters/0/questionIDs/0", "\"c-g\" is not the id of any question of this exercise"}}},
-        {"duplicate exercise id", [](Json& j) { j["exercises"][1]["id"] = "harmonic"; },
+          {"/exercises/0/filters/0/questionIDs/0",
+           "\"c-g\" is not the id of any question of this exercise"}}},
+        {"duplicate exercise id",
+         [](Json& j) { j["exercises"][1]["id"] = "harmonic"; },
          {{"/exercises/1/id", "\"harmonic\" is already the id of exercise 0"}}},
-        {"duplicate filter id", [](Json& j) { j["exercises"][0]["filters"][1]["id"] = "mixed"; },
+        {"duplicate filter id",
+         [](Json& j) { j["exercises"][0]["filters"][1]["id"] = "mixed"; },
          {{"/exercises/0/filters/1/id", "\"mixed\" is already the id of filter 0"}}},
         {"duplicate option id",
          [](Json& j) { j["exercises"][0]["questions"][0]["options"][1]["id"] = "M3"; },
          {{"/exercises/0/questions/0/options/1/id", "\"M3\" is already the id of option 0"}}},
-        {"note off the piano", [](Json& j) { j["exercises"][0]["questions"][0]["notes"][0] = 20; },
+        {"note off the piano",
+         [](Json& j) { j["exercises"][0]["questions"][0]["notes"][0] = 20; },
          {{"/exercises/0/questions/0/notes/0", "20 is not a note on the piano (21 to 108)"}}},
-        {"chord note off the piano", [](Json& j) { j["exercises"][1]["questions"][0]["chords"][1][1] = 109; },
+        {"chord note off the piano",
+         [](Json& j) { j["exercises"][1]["questions"][0]["chords"][1][1] = 109; },
          {{"/exercises/1/questions/0/chords/1/1", "109 is not a note on the piano (21 to 108)"}}},
-        {"reference off the piano", [](Json& j) { j["exercises"][1]["questions"][0]["reference"][0] = 5; },
+        {"reference off the piano",
+         [](Json& j) { j["exercises"][1]["questions"][0]["reference"][0] = 5; },
          {{"/exercises/1/questions/0/reference/0", "5 is not a note on the piano (21 to 108)"}}},
         {"inaudible frequency",
          [](Json& j) {
@@ -237,14 +250,21 @@ TEST(BankCheck, NamesEachFault) {
          },
          {{"/exercises/0/questions/0/frequency", "19.5 Hz is not within 20 Hz to 20000 Hz"},
           {"/exercises/0/questions/0/referenceFrequency", "20001 Hz is not within 20 Hz to 20000 Hz"}}},
-        {"missing English", [](Json& j) { j["exercises"][0]["questions"][1]["options"][0]["label"].erase("en"); },
+        {"missing English",
+         [](Json& j) { j["exercises"][0]["questions"][1]["options"][0]["label"].erase("en"); },
          {{"/exercises/0/questions/1/options/0/label", "has no English (\"en\") text"}}},
-        {"missing Chinese", [](Json& j) { j["title"].erase("zh"); }, {{"/title", "has no Chinese (\"zh\") text"}}},
-        {"filter names no question", [](Json& j) { j["exercises"][0]["filters"][1]["questionIDs"][0] = "c-e-g"; },
-         {{"/exercises/0/filters/1/questionIDs/0", "\"c-e-g\" is not the id of any question of this exercise"}}},
-        {"empty filter", [](Json& j) { j["exercises"][1]["filters"][0]["questionIDs"] = Json::array(); },
+        {"missing Chinese",
+         [](Json& j) { j["title"].erase("zh"); },
+         {{"/title", "has no Chinese (\"zh\") text"}}},
+        {"filter names no question",
+         [](Json& j) { j["exercises"][0]["filters"][1]["questionIDs"][0] = "c-e-g"; },
+         {{"/exercises/0/filters/1/questionIDs/0",
+           "\"c-e-g\" is not the id of any question of this exercise"}}},
+        {"empty filter",
+         [](Json& j) { j["exercises"][1]["filters"][0]["questionIDs"] = Json::array(); },
          {{"/exercises/1/filters/0/questionIDs", "admits no question"}}},
-        {"no filters", [](Json& j) { j["exercises"][1]["filters"] = Json::array(); },
+        {"no filters",
+         [](Json& j) { j["exercises"][1]["filters"] = Json::array(); },
          {{"/exercises/1/filters", "an exercise needs at least one filter"}}},
     };
     for (const auto& c : cases) {
@@ -258,7 +278,8 @@ TEST(BankCheck, NamesEachFault) {
 TEST(BankCheck, ShippedBanksAndTheDocumentedExampleAreClean) {
     const std::filesystem::path source = HARKWELL_SOURCE_DIR;
     std::vector<std::filesystem::path> files{source / "docs/examples/major-or-minor.json"};
-    for (const auto& entry : std::filesystem::directory_iterator(source / "EarTrainingCore_EarTrainingCore.bundle/banks")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(source / "EarTrainingCore_EarTrainingCore.bundle/banks")) {
         files.push_back(entry.path());
     }
     ASSERT_GE(files.size(), 2u);

@@ -88,8 +88,8 @@ std::vector<Hostile> hostileDocuments() {
         {"array of zeros", repeated("[", "0", ",", "]", size)},
         {"object of many keys", numberedKeys(size)},
         {"questions of empty arrays",
-         repeated(R"({"format":"harkwell-bank","formatVersion":2,"exercises":[{"questions":[)", "[[],[]]", ",",
-                  "]}]}", size)},
+         repeated(R"({"format":"harkwell-bank","formatVersion":2,"exercises":[{"questions":[)", "[[],[]]",
+                  ",", "]}]}", size)},
         {"catalog bank of empty arrays", repeated(R"({"banks":{"triad":[)", "[[],[]]", ",", "]}}", size)},
         {"filters of empty strings",
          repeated(R"({"exercises":[{"filters":[{"questionIDs":[)", "\"\"", ",", "]}]}]})", size)},
@@ -123,9 +123,8 @@ TEST(BoundedParsing, HostileBanksAreRefusedWhileParsingWithBoundedMemory) {
 TEST(BoundedParsing, HostileCatalogsAreRefusedWhileParsingWithBoundedMemory) {
     for (const Hostile& hostile : hostileDocuments()) {
         SCOPED_TRACE(hostile.what);
-        const std::size_t peak = peakDuring([&] {
-            EXPECT_THROW(ear::Catalog::decode(hostile.document), ear::CatalogDecodingError);
-        });
+        const std::size_t peak = peakDuring(
+            [&] { EXPECT_THROW(ear::Catalog::decode(hostile.document), ear::CatalogDecodingError); });
         EXPECT_LT(peak, bytesPerFileByte * hostile.document.size() + mebibyte);
     }
 }
@@ -158,16 +157,17 @@ Json bankOf(std::size_t questionCount) {
     const Json text{{"zh", "小三度"}, {"en", "Minor 3rd"}};
     Json questions = Json::array();
     for (std::size_t i = 0; i < questionCount; ++i) {
-        questions.push_back(Json{{"id", "q" + std::to_string(i)},
-                                 {"category", "progression"},
-                                 {"type", "m3"},
-                                 {"chords", {{48 + static_cast<int>(i % 40)}, {51 + static_cast<int>(i % 40)}}},
-                                 {"answer", "m3"},
-                                 {"options", {Json{{"id", "m3"}, {"label", text}}, Json{{"id", "M3"}, {"label", text}}}},
-                                 {"hint", text},
-                                 {"label", text},
-                                 {"referenceDisplay", text},
-                                 {"answerDisplay", text}});
+        questions.push_back(
+            Json{{"id", "q" + std::to_string(i)},
+                 {"category", "progression"},
+                 {"type", "m3"},
+                 {"chords", {{48 + static_cast<int>(i % 40)}, {51 + static_cast<int>(i % 40)}}},
+                 {"answer", "m3"},
+                 {"options", {Json{{"id", "m3"}, {"label", text}}, Json{{"id", "M3"}, {"label", text}}}},
+                 {"hint", text},
+                 {"label", text},
+                 {"referenceDisplay", text},
+                 {"answerDisplay", text}});
     }
     Json all = Json::array();
     for (std::size_t i = 0; i < questionCount; ++i) all.push_back("q" + std::to_string(i));
@@ -191,7 +191,8 @@ TEST(BoundedParsing, ALargeRealBankLoadsWithinTheSameMemoryBound) {
     ASSERT_GT(document.size(), 4 * mebibyte);
     ASSERT_LT(document.size(), ear::InputBounds::maximumFileBytes);
     std::size_t questions = 0;
-    const std::size_t peak = peakDuring([&] { questions = ear::Bank::decode(document).exercises[0].questions.size(); });
+    const std::size_t peak =
+        peakDuring([&] { questions = ear::Bank::decode(document).exercises[0].questions.size(); });
     EXPECT_EQ(questions, 12000u);
     EXPECT_LT(peak, bytesPerFileByte * document.size() + mebibyte);
 }
@@ -199,14 +200,24 @@ TEST(BoundedParsing, ALargeRealBankLoadsWithinTheSameMemoryBound) {
 TEST(BoundedParsing, TwentyThousandChordsAreRefusedWithBoundedMemory) {
     // The chords of one question already weigh more in memory than the bound lets a file of
     // this size use, so the parser stops before the sound is even judged.
-    Json question{{"id", "p"},     {"category", "progression"}, {"reference", {60}},
-                  {"answer", "a"}, {"options", Json::array()},  {"hint", ""},
-                  {"label", ""},   {"referenceDisplay", ""},    {"answerDisplay", ""},
+    Json question{{"id", "p"},
+                  {"category", "progression"},
+                  {"reference", {60}},
+                  {"answer", "a"},
+                  {"options", Json::array()},
+                  {"hint", ""},
+                  {"label", ""},
+                  {"referenceDisplay", ""},
+                  {"answerDisplay", ""},
                   {"chords", std::vector<std::vector<int>>(20000, {60, 64, 67, 71})}};
-    const std::string document = Json{{"schemaVersion", 1}, {"webSnapshot", "s"}, {"categories", Json::array()},
-                                      {"banks", {{"progression", {question}}}}, {"filters", Json::object()}}
-                                     .dump();
-    const std::size_t peak = peakDuring([&] { EXPECT_THROW(ear::Catalog::decode(document), ear::CatalogDecodingError); });
+    const std::string document = Json{
+        {"schemaVersion", 1},
+        {"webSnapshot", "s"},
+        {"categories", Json::array()},
+        {"banks", {{"progression", {question}}}},
+        {"filters", Json::object()}}.dump();
+    const std::size_t peak =
+        peakDuring([&] { EXPECT_THROW(ear::Catalog::decode(document), ear::CatalogDecodingError); });
     EXPECT_LT(peak, bytesPerFileByte * document.size() + mebibyte);
 }
 
@@ -225,24 +236,39 @@ TEST(BoundedParsing, CatalogSoundsTheRendererRefusesAreLoadErrors) {
                     {"filters", Json::object()}}
             .dump();
     };
-    Json question{{"id", "p"},      {"category", "progression"}, {"reference", {60}},
-                  {"answer", "a"},  {"options", Json::array()},  {"hint", ""},
-                  {"label", ""},    {"referenceDisplay", ""},    {"answerDisplay", ""}};
+    Json question{{"id", "p"},     {"category", "progression"}, {"reference", {60}},
+                  {"answer", "a"}, {"options", Json::array()},  {"hint", ""},
+                  {"label", ""},   {"referenceDisplay", ""},    {"answerDisplay", ""}};
     const struct {
         const char* what;
         std::function<void(Json&)> change;
         const char* message;
     } cases[] = {
-        {"101 chords", [](Json& q) { q["chords"] = std::vector<std::vector<int>>(101, {60, 64, 67}); },
+        {"101 chords",
+         [](Json& q) {
+             q["chords"] = std::vector<std::vector<int>>(101, {60, 64, 67});
+         },
          "banks.progression[0].chords: 101 chords last longer than the 60 s a sound may; at most 100 fit"},
-        {"no reference", [](Json& q) { q["chords"] = {{60}}; q.erase("reference"); },
+        {"no reference",
+         [](Json& q) {
+             q["chords"] = {{60}};
+             q.erase("reference");
+         },
          "banks.progression[0].reference: no notes to play"},
         {"tone of a day",
-         [](Json& q) { q["category"] = "frequency"; q["frequency"] = 440; q["duration"] = 86400; },
+         [](Json& q) {
+             q["category"] = "frequency";
+             q["frequency"] = 440;
+             q["duration"] = 86400;
+         },
          "banks.progression[0].duration: 86400 s is not a tone length above 0 and up to 60 s"},
         {"eq band beyond half the rate",
-         [](Json& q) { q["category"] = "eq"; q["frequency"] = 22050; },
-         "banks.progression[0].frequency: 22050 Hz is not a frequency between 0 and 22050 Hz (both excluded)"},
+         [](Json& q) {
+             q["category"] = "eq";
+             q["frequency"] = 22050;
+         },
+         "banks.progression[0].frequency: 22050 Hz is not a frequency between 0 and 22050 Hz (both "
+         "excluded)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
