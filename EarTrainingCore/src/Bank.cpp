@@ -37,7 +37,8 @@ const BankFilter* BankExercise::filter(std::string_view id) const {
 std::vector<Question> BankExercise::pool(std::string_view filterID, TextLanguage language) const {
     const BankFilter* chosen = filter(filterID);
     if (chosen == nullptr) return {};
-    const std::unordered_set<std::string_view> admitted(chosen->questionIDs.begin(), chosen->questionIDs.end());
+    const std::unordered_set<std::string_view> admitted(chosen->questionIDs.begin(),
+                                                        chosen->questionIDs.end());
     std::vector<Question> result;
     for (const BankQuestion& candidate : questions) {
         if (admitted.contains(candidate.question.id)) result.push_back(candidate.in(language));

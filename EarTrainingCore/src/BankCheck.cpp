@@ -42,18 +42,22 @@ public:
     void unique(std::map<std::string, std::size_t>& seen, const std::string& id, std::size_t index,
                 const std::string& pointer, const std::string& what) {
         const auto [found, inserted] = seen.emplace(id, index);
-        if (!inserted) report(pointer, quoted(id) + " is already the id of " + what + " " + std::to_string(found->second));
+        if (!inserted)
+            report(pointer,
+                   quoted(id) + " is already the id of " + what + " " + std::to_string(found->second));
     }
 
     void pianoNotes(const std::optional<std::vector<std::int64_t>>& notes, const std::string& pointer) {
         if (!notes) return;
-        for (std::size_t i = 0; i < notes->size(); ++i) pianoNote((*notes)[i], pointer + "/" + std::to_string(i));
+        for (std::size_t i = 0; i < notes->size(); ++i)
+            pianoNote((*notes)[i], pointer + "/" + std::to_string(i));
     }
 
     void pianoNote(std::int64_t note, const std::string& pointer) {
         if (note < lowestPianoNote || note > highestPianoNote) {
-            report(pointer, std::to_string(note) + " is not a note on the piano (" + std::to_string(lowestPianoNote) +
-                                " to " + std::to_string(highestPianoNote) + ")");
+            report(pointer, std::to_string(note) + " is not a note on the piano (" +
+                                std::to_string(lowestPianoNote) + " to " + std::to_string(highestPianoNote) +
+                                ")");
         }
     }
 

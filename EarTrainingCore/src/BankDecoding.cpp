@@ -39,7 +39,7 @@ struct Where {
     throw BankError(where.pointer(), sentence);
 }
 
-std::string article(const Json& value) {
+std::string article(Json& value) {
     switch (value.type()) {
     case Json::value_t::object: return "an object";
     case Json::value_t::array: return "an array";
@@ -50,16 +50,16 @@ std::string article(const Json& value) {
     }
 }
 
-[[noreturn]] void failType(const Where& where, std::string_view expected, const Json& value) {
+[[noreturn]] void failType(const Where& where, std::string_view expected, Json& value) {
     fail(where, "must be " + std::string(expected) + ", not " + article(value));
 }
 
-void expectObject(const Json& value, const Where& where) {
+void expectObject(Json& value, const Where& where) {
     if (!value.is_object()) failType(where, "an object", value);
 }
 
 template <typename Read>
-auto required(const Json& object, const Where& where, std::string_view key, Read read) {
+auto required(Json& object, const Where& where, std::string_view key, Read read) {
     const Where at = where.child(key);
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) fail(at, "is required");
@@ -67,28 +67,30 @@ auto required(const Json& object, const Where& where, std::string_view key, Read
 }
 
 template <typename Read>
-auto optional(const Json& object, const Where& where, std::string_view key, Read read)
+auto optional(Json& object, const Where& where, std::string_view key, Read read)
     -> std::optional<decltype(read(object, where))> {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return std::nullopt;
     return read(*found, where.child(key));
 }
 
-std::string readString(const Json& value, const Where& where) {
+// Moved out: every value is read once, and the parsed document is dropped right after.
+std::string readString(Json& value, const Where& where) {
     if (!value.is_string()) failType(where, "a string", value);
-    return value.get<std::string>();
+    return std::move(value.get_ref<std::string&>());
 }
 
-std::string readID(const Json& value, const Where& where) {
+std::string readID(Json& value, const Where& where) {
     std::string id = readString(value, where);
     if (id.empty()) fail(where, "an id must not be empty");
     return id;
 }
 
 // An integral JSON number within [minimum, maximum], whichever form the parser kept it in.
-std::int64_t readIntegral(const Json& value, const Where& where, std::int64_t minimum, std::int64_t maximum) {
+std::int64_t readIntegral(Json& value, const Where& where, std::int64_t minimum, std::int64_t maximum) {
     auto outOfRange = [&] {
-        fail(where, value.dump() + " is outside " + std::to_string(minimum) + " to " + std::to_string(maximum));
+        fail(where,
+             value.dump() + " is outside " + std::to_string(minimum) + " to " + std::to_string(maximum));
     };
     switch (value.type()) {
     case Json::value_t::number_integer: {
@@ -114,38 +116,41 @@ std::int64_t readIntegral(const Json& value, const Where& where, std::int64_t mi
     }
 }
 
-std::int64_t readInteger(const Json& value, const Where& where) {
+std::int64_t readInteger(Json& value, const Where& where) {
     return readIntegral(value, where, std::numeric_limits<std::int64_t>::min(),
                         std::numeric_limits<std::int64_t>::max());
 }
 
-std::uint32_t readSeed(const Json& value, const Where& where) {
-    return static_cast<std::uint32_t>(readIntegral(value, where, 0, std::numeric_limits<std::uint32_t>::max()));
+std::uint32_t readSeed(Json& value, const Where& where) {
+    return static_cast<std::uint32_t>(
+        readIntegral(value, where, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::uint64_t readRoundSeed(const Json& value, const Where& where) {
+std::uint64_t readRoundSeed(Json& value, const Where& where) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    return static_cast<std::uint64_t>(readIntegral(value, where, 0, std::numeric_limits<std::int64_t>::max()));
+    return static_cast<std::uint64_t>(
+        readIntegral(value, where, 0, std::numeric_limits<std::int64_t>::max()));
 }
 
-double readNumber(const Json& value, const Where& where) {
+double readNumber(Json& value, const Where& where) {
     if (!value.is_number()) failType(where, "a number", value);
     return value.get<double>();
 }
 
-TrainingCategory readCategory(const Json& value, const Where& where) {
+TrainingCategory readCategory(Json& value, const Where& where) {
     const std::string raw = readString(value, where);
     const std::optional<TrainingCategory> category = categoryFromRawValue(raw);
     if (!category) {
-        fail(where, "\"" + raw +
-                        "\" is not a category (single, triad, seventh, extended, progression, frequency, eq)");
+        fail(where,
+             "\"" + raw +
+                 "\" is not a category (single, triad, seventh, extended, progression, frequency, eq)");
     }
     return *category;
 }
 
 template <typename Read>
 auto listOf(Read read) {
-    return [read](const Json& value, const Where& where) {
+    return [read](Json& value, const Where& where) {
         if (!value.is_array()) failType(where, "an array", value);
         std::vector<decltype(read(value, where))> items;
         items.reserve(value.size());
@@ -154,7 +159,7 @@ auto listOf(Read read) {
     };
 }
 
-LocalizedText readText(const Json& value, const Where& where) {
+LocalizedText readText(Json& value, const Where& where) {
     if (!value.is_object()) failType(where, "an object of texts, {\"zh\": …, \"en\": …}", value);
     LocalizedText text;
     text.zh = optional(value, where, "zh", readString).value_or("");
@@ -168,7 +173,7 @@ struct OptionTexts {
     LocalizedText label;
 };
 
-OptionTexts readOption(const Json& value, const Where& where) {
+OptionTexts readOption(Json& value, const Where& where) {
     expectObject(value, where);
     OptionTexts read;
     read.option.id = required(value, where, "id", readID);
@@ -177,7 +182,7 @@ OptionTexts readOption(const Json& value, const Where& where) {
     return read;
 }
 
-BankQuestion readQuestion(const Json& value, const Where& where) {
+BankQuestion readQuestion(Json& value, const Where& where) {
     expectObject(value, where);
     BankQuestion read;
     Question& q = read.question;
@@ -203,15 +208,17 @@ BankQuestion readQuestion(const Json& value, const Where& where) {
     q.seed = optional(value, where, "seed", readSeed);
     q.gain = optional(value, where, "gain", readNumber);
     q.answer = required(value, where, "answer", readString);
-    const std::vector<OptionTexts> options = required(value, where, "options", listOf(readOption));
+    std::vector<OptionTexts> options = required(value, where, "options", listOf(readOption));
     read.texts.hint = required(value, where, "hint", readText);
     read.texts.label = required(value, where, "label", readText);
     read.texts.referenceDisplay = required(value, where, "referenceDisplay", readText);
     read.texts.answerDisplay = required(value, where, "answerDisplay", readText);
 
-    for (const OptionTexts& option : options) {
-        q.options.push_back(option.option);
-        read.texts.optionLabels.push_back(option.label);
+    q.options.reserve(options.size());
+    read.texts.optionLabels.reserve(options.size());
+    for (OptionTexts& option : options) {
+        q.options.push_back(std::move(option.option));
+        read.texts.optionLabels.push_back(std::move(option.label));
     }
     q.hint = read.texts.hint.in(TextLanguage::zh);
     q.label = read.texts.label.in(TextLanguage::zh);
@@ -232,7 +239,7 @@ BankQuestion readQuestion(const Json& value, const Where& where) {
     return read;
 }
 
-BankFilter readFilter(const Json& value, const Where& where) {
+BankFilter readFilter(Json& value, const Where& where) {
     expectObject(value, where);
     BankFilter filter;
     filter.id = required(value, where, "id", readID);
@@ -241,7 +248,7 @@ BankFilter readFilter(const Json& value, const Where& where) {
     return filter;
 }
 
-BankExercise readExercise(const Json& value, const Where& where,
+BankExercise readExercise(Json& value, const Where& where,
                           std::map<std::size_t, std::vector<BankQuestion>>& streamed) {
     expectObject(value, where);
     BankExercise exercise;
@@ -257,15 +264,15 @@ BankExercise readExercise(const Json& value, const Where& where,
     return exercise;
 }
 
-void readFormat(const Json& document, const Where& root) {
+void readFormat(Json& document, const Where& root) {
     const std::string format = required(document, root, "format", readString);
     if (format != bankFormatName) {
         fail(root.child("format"), "\"" + format + "\" is not \"" + std::string(bankFormatName) + "\"");
     }
     const std::int64_t version = required(document, root, "formatVersion", readInteger);
     if (version != bankFormatVersion) {
-        fail(root.child("formatVersion"), "this bank is written in format version " + std::to_string(version) +
-                                              "; this program reads version " +
+        fail(root.child("formatVersion"), "this bank is written in format version " +
+                                              std::to_string(version) + "; this program reads version " +
                                               std::to_string(bankFormatVersion));
     }
 }
@@ -304,20 +311,21 @@ Bank Bank::decode(std::string_view json) {
     readFormat(document, root);
     Bank bank;
     bank.id = required(document, root, "id", readID);
-    bank.version = required(document, root, "version", [](const Json& value, const Where& where) {
+    bank.version = required(document, root, "version", [](Json& value, const Where& where) {
         return readIntegral(value, where, 0, std::numeric_limits<std::int64_t>::max());
     });
     bank.title = required(document, root, "title", readText);
     bank.description = required(document, root, "description", readText);
-    bank.passMark = optional(document, root, "passMark", [](const Json& value, const Where& where) {
+    bank.passMark = optional(document, root, "passMark", [](Json& value, const Where& where) {
         return readIntegral(value, where, 0, 100);
     });
     bank.roundSeed = optional(document, root, "roundSeed", readRoundSeed);
-    bank.exercises = required(document, root, "exercises", [&](const Json& value, const Where& where) {
+    bank.exercises = required(document, root, "exercises", [&](Json& value, const Where& where) {
         if (!value.is_array()) failType(where, "an array", value);
         if (value.empty()) fail(where, "a bank needs at least one exercise");
         std::vector<BankExercise> exercises;
-        for (std::size_t i = 0; i < value.size(); ++i) exercises.push_back(readExercise(value[i], where.at(i), questions));
+        for (std::size_t i = 0; i < value.size(); ++i)
+            exercises.push_back(readExercise(value[i], where.at(i), questions));
         return exercises;
     });
     return bank;

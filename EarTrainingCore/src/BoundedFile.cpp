@@ -88,5 +88,4 @@ std::string readBoundedFile(const std::filesystem::path& file, std::uintmax_t ma
     return contents;
 }
 
-
 }  // namespace ear::detail

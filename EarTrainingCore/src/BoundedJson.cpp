@@ -59,7 +59,11 @@ public:
         charge(memberCost + stringCost(name.size()));
         frame.token = name;
         frame.hasToken = true;
-        if (frame.value->contains(name)) fail("the key \"" + name + "\" appears twice in one object");
+        // One lookup both finds a repeated key and makes the member's place.
+        const auto [member, added] =
+            frame.value->get_ref<Json::object_t&>().emplace(std::move(name), nullptr);
+        if (!added) fail("the key \"" + frame.token + "\" appears twice in one object");
+        frame.member = &member->second;
         return true;
     }
     bool end_object() { return close(); }
@@ -78,28 +82,52 @@ private:
     struct Frame {
         Json* value = nullptr;
         const StreamedArray* stream = nullptr;  // elements go to it, not into *value
-        JsonLocation location;                  // of *value
-        std::string token;                      // the key being read, or the next index
+        std::string token;                      // the key being read (objects)
+        Json* member = nullptr;                 // its place in the object
         bool hasToken = false;
         std::size_t count = 0;  // elements so far (arrays)
         Json pending;           // a streamed array's element while it is being built
         std::size_t chargeBeforePending = 0;
+
+        // Where the parser stands inside this container, if anywhere yet.
+        bool hasPosition() const { return value->is_array() || hasToken; }
+        std::string position() const { return value->is_array() ? std::to_string(count) : token; }
     };
 
     [[noreturn]] void fail(const std::string& sentence, bool malformed = false) const {
         throw BoundedJsonError(here(), sentence, malformed);
     }
 
-    JsonLocation here() const {
-        if (frames_.empty()) return {};
-        const Frame& top = frames_.back();
-        JsonLocation location = top.location;
-        if (top.value->is_array()) {
-            location.push_back(std::to_string(top.count));
-        } else if (top.hasToken) {
-            location.push_back(top.token);
+    // Where the parser stands within the outermost `depth` containers. Built only when
+    // needed: for an error or a streamed array.
+    JsonLocation locationWithin(std::size_t depth) const {
+        JsonLocation location;
+        for (std::size_t i = 0; i < depth; ++i) {
+            if (frames_[i].hasPosition()) location.push_back(frames_[i].position());
         }
         return location;
+    }
+    JsonLocation here() const { return locationWithin(frames_.size()); }
+
+    // The location of the container about to open, compared with each pattern without
+    // building it; most containers are no streamed array.
+    const StreamedArray* streamForNewArray() const {
+        for (const StreamedArray& candidate : streamed_) {
+            if (candidate.path.size() != frames_.size()) continue;
+            bool matches = true;
+            for (std::size_t i = 0; i < frames_.size() && matches; ++i) {
+                const Frame& frame = frames_[i];
+                const std::string_view wanted = candidate.path[i];
+                if (!frame.hasPosition()) {
+                    matches = false;
+                } else if (wanted != "*") {
+                    matches = frame.value->is_array() ? wanted == std::to_string(frame.count)
+                                                      : wanted == frame.token;
+                }
+            }
+            if (matches) return &candidate;
+        }
+        return nullptr;
     }
 
     void charge(std::size_t bytes) {
@@ -114,18 +142,6 @@ private:
         if (++values_ > bounds_.maximumValues) {
             fail("is one value more than the " + std::to_string(bounds_.maximumValues) + " a file may hold");
         }
-    }
-
-    const StreamedArray* streamFor(const JsonLocation& location) const {
-        for (const StreamedArray& candidate : streamed_) {
-            if (candidate.path.size() != location.size()) continue;
-            bool matches = true;
-            for (std::size_t i = 0; i < location.size() && matches; ++i) {
-                matches = candidate.path[i] == "*" || candidate.path[i] == location[i];
-            }
-            if (matches) return &candidate;
-        }
-        return nullptr;
     }
 
     // Places a complete value (a scalar, or an empty container about to be filled) where the
@@ -148,14 +164,14 @@ private:
             top.value->push_back(std::move(v));
             return &top.value->back();
         }
-        Json& slot = (*top.value)[top.token];
-        slot = std::move(v);
-        return &slot;
+        *top.member = std::move(v);
+        return top.member;
     }
 
     // A streamed array's element is complete: hand it over and forget what it cost.
     void deliver(Frame& array) {
-        array.stream->element(array.location, array.count, std::move(array.pending));
+        // The array is the innermost container: its location is where its parent stands.
+        array.stream->element(locationWithin(frames_.size() - 1), array.count, std::move(array.pending));
         array.pending = nullptr;
         used_ = array.chargeBeforePending;
     }
@@ -180,15 +196,12 @@ private:
         if (frames_.size() >= bounds_.maximumDepth) {
             fail("nests deeper than " + std::to_string(bounds_.maximumDepth) + " levels");
         }
-        JsonLocation location = here();
         const bool isArray = container.is_array();
+        const StreamedArray* stream = isArray ? streamForNewArray() : nullptr;
+        if (stream != nullptr && stream->started) stream->started(here());
         Frame frame;
         frame.value = place(std::move(container), containerCost);
-        frame.location = std::move(location);
-        if (isArray) {
-            frame.stream = streamFor(frame.location);
-            if (frame.stream != nullptr && frame.stream->started) frame.stream->started(frame.location);
-        }
+        frame.stream = stream;
         frames_.push_back(std::move(frame));
         return true;
     }

@@ -46,7 +46,8 @@ std::optional<SoundFault> refusedNotes(const std::optional<std::vector<std::int6
     return std::nullopt;
 }
 
-std::optional<SoundFault> refusedProgression(const std::optional<std::vector<std::vector<std::int64_t>>>& chords) {
+std::optional<SoundFault> refusedProgression(
+    const std::optional<std::vector<std::vector<std::int64_t>>>& chords) {
     if (!chords || chords->empty()) return fault({"chords"}, "a progression needs at least one chord");
     if (chords->size() > maximumProgressionChords) {
         return fault({"chords"}, std::to_string(chords->size()) + " chords last longer than the " +
@@ -66,8 +67,8 @@ std::optional<SoundFault> refusedProgression(const std::optional<std::vector<std
 std::optional<SoundFault> refusedFrequency(double hz, const std::string& field, bool present) {
     // Written so that NaN fails.
     if (!(hz > 0.0 && hz < nyquist)) {
-        return fault({field}, present ? number(hz) + " Hz is not a frequency between 0 and " + number(nyquist) +
-                                            " Hz (both excluded)"
+        return fault({field}, present ? number(hz) + " Hz is not a frequency between 0 and " +
+                                            number(nyquist) + " Hz (both excluded)"
                                       : "is required for this category");
     }
     return std::nullopt;
@@ -110,12 +111,12 @@ std::optional<SoundFault> refusedSound(const Question& question, bool withRefere
         }
         return refusedProgression(question.chords);
     case TrainingCategory::frequency: {
-        if (auto found = refusedFrequency(question.referenceFrequency.value_or(1000.0), "referenceFrequency",
-                                          true)) {
+        if (auto found =
+                refusedFrequency(question.referenceFrequency.value_or(1000.0), "referenceFrequency", true)) {
             return found;
         }
-        if (auto found =
-                refusedFrequency(question.frequency.value_or(0.0), "frequency", question.frequency.has_value())) {
+        if (auto found = refusedFrequency(question.frequency.value_or(0.0), "frequency",
+                                          question.frequency.has_value())) {
             return found;
         }
         const double duration = question.duration.value_or(1.0);
@@ -125,9 +126,9 @@ std::optional<SoundFault> refusedSound(const Question& question, bool withRefere
         }
         const std::int64_t color = question.color.value_or(0);
         if (toneMayClip(color, duration)) {
-            return fault({question.color ? "color" : "duration"},
-                         "tone colour " + std::to_string(color) + " over " + number(duration) +
-                             " s can exceed full scale");
+            return fault({question.color ? "color" : "duration"}, "tone colour " + std::to_string(color) +
+                                                                      " over " + number(duration) +
+                                                                      " s can exceed full scale");
         }
         return std::nullopt;
     }
@@ -139,7 +140,8 @@ std::optional<SoundFault> refusedSound(const Question& question, bool withRefere
         const double gain = question.gain.value_or(0.0);
         if (!(std::abs(gain) <= maximumEQGainDecibels)) {
             return fault({"gain"}, number(gain) + " dB is outside the " + number(-maximumEQGainDecibels) +
-                                       " to " + number(maximumEQGainDecibels) + " dB an eq band may change by");
+                                       " to " + number(maximumEQGainDecibels) +
+                                       " dB an eq band may change by");
         }
         return std::nullopt;
     }
