@@ -11,9 +11,10 @@ namespace harkwell {
 std::optional<int> runBankCheckIfAsked(int argc, char** argv) {
     if (argc < 2 || std::string_view(argv[1]) != "--check-bank") return std::nullopt;
     if (argc == 2) {
-        std::fputs("harkwell: --check-bank needs at least one bank file\n"
-                   "Usage: harkwell --check-bank FILE...\n",
-                   stderr);
+        std::fputs(
+            "harkwell: --check-bank needs at least one bank file\n"
+            "Usage: harkwell --check-bank FILE...\n",
+            stderr);
         return 2;
     }
     bool good = true;

@@ -66,7 +66,8 @@ struct Direction {
 };
 
 constexpr std::array<Direction, 3> directions{{
-    {"harmonic", "和声音程", "Harmonic", "两个音同时响起：是什么音程？", "Two notes together: which interval?"},
+    {"harmonic", "和声音程", "Harmonic", "两个音同时响起：是什么音程？",
+     "Two notes together: which interval?"},
     {"ascending", "旋律音程 · 上行", "Melodic, Ascending", "两个音先后响起，由低到高：是什么音程？",
      "Two notes in turn, low to high: which interval?"},
     {"descending", "旋律音程 · 下行", "Melodic, Descending", "两个音先后响起，由高到低：是什么音程？",
@@ -148,8 +149,8 @@ void addQuestions(std::vector<Built>& questions, const std::array<Interval, N>& 
     }
 }
 
-Json filter(const std::string& id, const std::string& zh, const std::string& en, const std::vector<Built>& questions,
-            const std::function<bool(const Built&)>& admits) {
+Json filter(const std::string& id, const std::string& zh, const std::string& en,
+            const std::vector<Built>& questions, const std::function<bool(const Built&)>& admits) {
     Json ids = Json::array();
     for (const Built& question : questions) {
         if (admits(question)) ids.push_back(question.json["id"]);
@@ -196,8 +197,9 @@ Json intervalsBank() {
     Json exercise = Json::object();
     exercise["id"] = "intervals";
     exercise["title"] = text("音程听辨", "Intervals");
-    exercise["description"] = text("两个音之间的距离：同时响起，或一先一后。",
-                                   "The distance between two notes, sounded together or one after the other.");
+    exercise["description"] =
+        text("两个音之间的距离：同时响起，或一先一后。",
+             "The distance between two notes, sounded together or one after the other.");
     exercise["meta"] = text("小二度至纯八度 · 和声 / 上行 / 下行",
                             "Minor 2nd to Perfect Octave · harmonic / ascending / descending");
     exercise["filters"] = std::move(filters);

@@ -90,7 +90,7 @@ private:
 };
 
 struct Bank {
-    std::string id;           // stable across versions; a user's bank with a shipped bank's id replaces it
+    std::string id;            // stable across versions; a user's bank with a shipped bank's id replaces it
     std::int64_t version = 1;  // the bank's own version
     LocalizedText title;
     LocalizedText description;
