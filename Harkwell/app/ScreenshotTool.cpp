@@ -191,8 +191,9 @@ bool shootLanguage(const QString& language, const QString& directory) {
     ok = shooter.shoot(QStringLiteral("answering-narrow") + suffix) && ok;
     model->goHome();
 
-    // What a user sees at the smallest, the default and a large window: the home screen, and a
-    // question as it is answered and revealed, scrolled the way the window scrolls it.
+    // What a user sees at the smallest, the default and a large window: the home screen, a
+    // question as it is answered and revealed, and the end of its round, scrolled the way the
+    // window scrolls them.
     const struct {
         const char* name;
         QSize size;
@@ -207,6 +208,14 @@ bool shootLanguage(const QString& language, const QString& directory) {
         ok = shooter.shoot(QStringLiteral("window-answering") + size) && ok;
         model->answer(wrongOption(*model));
         ok = shooter.shoot(QStringLiteral("window-revealed") + size) && ok;
+        // The rest of the round, every third answer wrong, to the end as it first shows.
+        for (int number = 2; ok; ++number) {
+            model->nextQuestion();
+            if (model->flow()->phase() == harkwell::Training::SessionPhase::Ended) break;
+            ok = playToAnswering(rig, *model);
+            model->answer(number % 3 == 0 ? wrongOption(*model) : correctOption(*model));
+        }
+        ok = shooter.shoot(QStringLiteral("window-end-of-round") + size) && ok;
         model->goHome();
     }
     return ok;
