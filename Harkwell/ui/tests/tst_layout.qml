@@ -188,8 +188,8 @@ ViewTestCase {
         verifyHoverFeedback(root, "next-question")
     }
 
-    // A tooltip goes with its button: when the answer it names is taken, and when the next
-    // button disappears with the question.
+    // A tooltip goes with its button: when the answer it names is taken, when the next button
+    // disappears with the question, when the screen it is on goes, and under the settings sheet.
     function test_tooltipsGoWhenTheirButtonHides() {
         const root = makeRoot("shipped", 815, 665)
         const model = root.model
@@ -212,5 +212,23 @@ ViewTestCase {
         keyClick(Qt.Key_Return)
         tryCompare(model.flow, "index", 1)
         tryVerify(() => !root.ToolTip.toolTip.visible, 3000, "the tooltip goes with the next button")
+
+        // And when the screen it is on goes.
+        const back = item(root, "navigation-back")
+        reveal(root, back)
+        mouseMove(back)
+        tryVerify(() => back.ToolTip.toolTip.visible, 3000, "the back button's tooltip shows")
+        keyClick(Qt.Key_Escape)
+        compare(model.screen, Training.AppScreen.Home)
+        tryVerify(() => !root.ToolTip.toolTip.visible, 3000, "the tooltip goes with the screen")
+
+        // And when the settings sheet covers it.
+        const settings = item(root, "settings-button")
+        mouseMove(settings)
+        mouseMove(settings, 5, 5)
+        tryVerify(() => settings.ToolTip.toolTip.visible, 3000, "the settings button tooltip shows")
+        keyClick(Qt.Key_Comma, Qt.ControlModifier)
+        tryVerify(() => item(root, "settings-sheet").opened, 2000, "Ctrl+, opens the settings")
+        tryVerify(() => !root.ToolTip.toolTip.visible, 3000, "the tooltip goes under the sheet")
     }
 }
