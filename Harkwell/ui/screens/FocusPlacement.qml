@@ -64,8 +64,10 @@ Item {
         function onActiveFocusItemChanged(): void {
             const window = placement.Window.window
             const focusItem = window ? window.activeFocusItem : null
-            if (focusItem && placement.comesBackTo(focusItem.objectName)
-                    && placement.scrolling.isInside(focusItem, placement.content))
+            // Only the user's own choice, made while it can be used: not where Qt hands focus
+            // on from a control that a replay has just disabled.
+            if (focusItem && placement.comesBackTo(focusItem.objectName) && placement.openPhase()
+                    && placement.usable(focusItem) && placement.scrolling.isInside(focusItem, placement.content))
                 placement.remembered = focusItem.objectName
             if (!placement.settling && focusItem)
                 placement.scrolling.bringIntoView([focusItem], true, [])
@@ -110,6 +112,12 @@ Item {
     function comesBackTo(name: string): bool {
         return name.startsWith("answer-") || name === "replay" || name === "next-question"
             || name === "listen-again"
+    }
+
+    // Whether the round waits for the user: an answer, or the next step after the reveal.
+    function openPhase(): bool {
+        const phase = model ? model.flow.phase : -1
+        return phase === Training.SessionPhase.Answering || phase === Training.SessionPhase.Revealed
     }
 
     function keepFocusInView(animated: bool): void {

@@ -65,6 +65,21 @@ def focused(node, depth=0):
     return None
 
 
+def headings(node, depth=0, found=None):
+    """Names of the headings shown under node: what the screen and the round say now."""
+    found = [] if found is None else found
+    if node is None or depth > 80:
+        return found
+    try:
+        if node.getRoleName() == "heading" and node.getState().contains(pyatspi.STATE_SHOWING):
+            found.append(node.name)
+        for i in range(node.childCount):
+            headings(node.getChildAtIndex(i), depth + 1, found)
+    except Exception:
+        pass
+    return found
+
+
 def extents(node):
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
@@ -97,7 +112,8 @@ class Window:
             if node is not None and accept(node):
                 return node
             time.sleep(0.2)
-        raise SystemExit(f"{what}: focus on {node.name if node else 'nothing'}")
+        raise SystemExit(f"{what}: focus on {node.name if node else 'nothing'}, "
+                         f"the screen says {headings(self.frame())}")
 
     def check(self, moment):
         """Focus lies in the window, once the view has settled."""
@@ -115,11 +131,35 @@ class Window:
 
 
 
+def open_triads_for_practice(window, language):
+    """From the home screen's first card: the triads, in the practice mode, started by keys."""
+    practice = {"zh": "训练模式 · 不限时重听", "en": "Practice · Unlimited Replay"}[language]
+    start = {"zh": "开始聆听", "en": "Start Listening"}[language]
+    window.key("Right")
+    window.key("Return")
+    window.wait_focus(lambda n: n.name == start, "configuration")
+    window.key("shift+Tab")
+    for step in ["Right", "Right", "Left", "Left"]:
+        node = window.focus()
+        if node is not None and node.name == practice:
+            break
+        window.key(step)
+    window.wait_focus(lambda n: n.name == practice, "the practice mode")
+    window.key("space")
+    for _ in range(6):
+        node = window.focus()
+        if node is not None and node.name == start:
+            break
+        window.key("Tab")
+    window.wait_focus(lambda n: n.name == start, "the start button")
+
+
 def main():
     language = sys.argv[1] if len(sys.argv) > 1 else "zh"
     app = find_app()
     window = Window(app, window_id())
-    next_names = {"zh": ("下一题 →", "结束练习"), "en": ("Next Question →", "Finish Round")}[language]
+    # As a reader hears them, without the arrow.
+    next_names = {"zh": ("下一题", "结束练习"), "en": ("Next Question", "Finish Round")}[language]
     row_prefix = {"zh": "第 1 题", "en": "Question 1,"}[language]
     again = {"zh": "再听一轮 ↗", "en": "Start Another Round ↗"}[language]
 
@@ -128,9 +168,7 @@ def main():
         window.resize(width, height)
         window.check(f"{size} home")
         # The triad card: the second on the home screen.
-        window.key("Right")
-        window.key("Return")
-        window.wait_focus(lambda n: n.getRoleName() == "push button", "configuration")
+        open_triads_for_practice(window, language)
         window.check(f"{size} configuration")
         window.key("Return")
         # The first answer takes focus once the question has sounded.
@@ -139,11 +177,20 @@ def main():
                                   and n.name not in next_names, "answering")
         window.check(f"{size} answering")
         window.key("Tab")
+        second = window.focus()
         window.key("r")
-        time.sleep(1.0)
-        second = window.wait_focus(lambda n: n.getRoleName() == "push button" and n.name != first.name
-                                   and n.getState().contains(pyatspi.STATE_ENABLED), "after R")
-        window.check(f"{size} after R on {second.name}")
+        # The replay takes the answers away; focus comes back to the same one after it.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            node = window.focus()
+            if node is None or not node.getState().contains(pyatspi.STATE_ENABLED):
+                break
+            time.sleep(0.1)
+        again_focused = window.wait_focus(lambda n: n.getRoleName() == "push button"
+                                          and n.getState().contains(pyatspi.STATE_ENABLED), "after R")
+        if second is None or again_focused.name != second.name:
+            failures.append(f"{size} after R: focus on {again_focused.name}, not on {second.name if second else None}")
+        window.check(f"{size} after R on {again_focused.name}")
         window.key("1")
         window.wait_focus(lambda n: n.name in next_names, "revealed")
         window.check(f"{size} revealed")
@@ -151,20 +198,19 @@ def main():
         window.check(f"{size} home after leaving")
 
     # A whole round, then its end at each size.
-    window.key("Right")
+    open_triads_for_practice(window, language)
     window.key("Return")
-    window.wait_focus(lambda n: n.getRoleName() == "push button", "configuration")
-    window.key("Return")
-    for number in range(1, 11):
-        window.wait_focus(lambda n: n.getRoleName() == "push button"
-                          and n.getState().contains(pyatspi.STATE_ENABLED)
-                          and n.name not in next_names, f"question {number}")
-        window.key(str(1 + number % 2))
-        node = window.wait_focus(lambda n: n.name in next_names, f"revealed {number}")
-        window.key("Return")
-        if node.name == next_names[1]:
+    for number in range(1, 13):
+        node = window.wait_focus(lambda n: n.name.startswith(row_prefix)
+                                 or (n.getRoleName() == "push button"
+                                     and n.getState().contains(pyatspi.STATE_ENABLED)
+                                     and n.name not in next_names), f"question {number}")
+        if node.name.startswith(row_prefix):
             break
-    window.wait_focus(lambda n: n.name.startswith(row_prefix), "end of round")
+        window.key(str(1 + number % 2))
+        window.wait_focus(lambda n: n.name in next_names, f"revealed {number}")
+        window.check(f"revealed question {number}")
+        window.key("Return")
     for width, height in SIZES:
         size = f"{width}×{height} {language}"
         window.resize(width, height)
