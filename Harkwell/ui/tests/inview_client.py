@@ -223,9 +223,10 @@ def main():
         for _ in range(9):
             window.key("Up")
         window.check(f"{size} first row")
-    window.key("Tab")
-    window.wait_focus(lambda n: n.name == again or n.getRoleName() == "push button", "after the rows")
-    for _ in range(3):
+    # Past the last row, on to the round's own actions.
+    for _ in range(9):
+        window.key("Down")
+    for _ in range(4):
         node = window.focus()
         if node is not None and node.name == again:
             break
