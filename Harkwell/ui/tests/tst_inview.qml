@@ -164,6 +164,10 @@ KeyboardTestCase {
             waitForFocus(root, "review-row-" + number)
             verifyFocusInView(root, "row " + number)
         }
+        // A window made shorter keeps the focused row in view.
+        root.height = data.height - 120
+        verifyFocusInView(root, "a shorter window")
+        root.height = data.height
         keyClick(Qt.Key_Up)
         waitForFocus(root, "review-row-" + (count - 1))
         keyClick(Qt.Key_R)
