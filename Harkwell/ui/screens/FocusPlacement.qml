@@ -114,6 +114,10 @@ Item {
             || name === "listen-again"
     }
 
+    function answeringControl(name: string): bool {
+        return name.startsWith("answer-") || name === "listen-again"
+    }
+
     // Whether the round waits for the user: an answer, or the next step after the reveal.
     function openPhase(): bool {
         const phase = model ? model.flow.phase : -1
@@ -175,10 +179,11 @@ Item {
             break
         case Training.ShownScreen.Session:
             // A replay keeps the user's place: focus returns where it was before it.
+            // The answers' place is kept only until they are answered, the reveal's until it ends.
             if (flow.phase === Training.SessionPhase.Answering && question && question.options.length > 0)
-                names = [remembered, "answer-" + question.options[0].id]
+                names = [answeringControl(remembered) ? remembered : "", "answer-" + question.options[0].id]
             else if (flow.phase === Training.SessionPhase.Revealed)
-                names = [remembered, "next-question"]
+                names = [answeringControl(remembered) ? "" : remembered, "next-question"]
             else if (flow.phase === Training.SessionPhase.Failed)
                 names = ["resume-playback"]
             break

@@ -161,7 +161,7 @@ def main():
     # As a reader hears them, without the arrow.
     next_names = {"zh": ("下一题", "结束练习"), "en": ("Next Question", "Finish Round")}[language]
     row_prefix = {"zh": "第 1 题", "en": "Question 1,"}[language]
-    again = {"zh": "再听一轮 ↗", "en": "Start Another Round ↗"}[language]
+    again = {"zh": "再听一轮", "en": "Start Another Round"}[language]
 
     for width, height in SIZES:
         size = f"{width}×{height} {language}"
@@ -228,10 +228,11 @@ def main():
         window.key("Down")
     for _ in range(4):
         node = window.focus()
-        if node is not None and node.name == again:
+        if node is not None and node.name.startswith(again):
             break
         window.key("Tab")
-    window.check("the round's last action")
+    window.wait_focus(lambda n: n.name.startswith(again), "start another round")
+    window.check("start another round")
     window.key("Escape")
     window.check("home after the round")
 
