@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMetaObject>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickItem>
@@ -67,6 +68,15 @@ QString wrongOption(const AppModel& model) {
         if (id != correct) return id;
     }
     return correct;
+}
+
+// The item named `name` among the visual descendants of `item`, as the screens lay them out.
+QQuickItem* namedItem(QQuickItem* item, const QString& name) {
+    if (!item || item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = namedItem(child, name)) return found;
+    }
+    return nullptr;
 }
 
 class Shooter {
@@ -155,6 +165,17 @@ bool shootLanguage(const QString& language, const QString& directory) {
 
     model->openCategory(QStringLiteral("triad"));
     ok = shooter.shoot(QStringLiteral("configuration") + suffix) && ok;
+
+    // The single notes' filter menu, open below its label.
+    model->openCategory(QStringLiteral("single"));
+    settle();
+    if (QQuickItem* menu = namedItem(view.rootObject(), QStringLiteral("content-filter"))) {
+        QObject* popup = menu->property("popup").value<QObject*>();
+        if (popup) QMetaObject::invokeMethod(popup, "open");
+        ok = shooter.shoot(QStringLiteral("configuration-filters") + suffix) && ok;
+        if (popup) QMetaObject::invokeMethod(popup, "close");
+    }
+    model->openCategory(QStringLiteral("triad"));
 
     // Tall enough to show the whole session panel without scrolling.
     view.resize(815, 1150);

@@ -24,6 +24,8 @@ T.ComboBox {
     readonly property real windowShare: 0.6
     // Room below the field for the list, measured as it opens.
     property real room: 0
+    // Between the field and the list below it.
+    readonly property real gap: 4
 
     // The scroll area the field lies in, if any.
     function pageOf(): Item {
@@ -43,7 +45,7 @@ T.ComboBox {
         const margin = popup.bottomMargin
         const wanted = Math.min(popup.contentItem.contentHeight + popup.topPadding + popup.bottomPadding,
                                 window.height * windowShare)
-        const below = () => window.height - menu.mapToItem(null, 0, popup.y).y - margin
+        const below = () => window.height - menu.mapToItem(null, 0, menu.height + gap).y - margin
         const page = pageOf()
         if (page && below() < wanted) {
             const top = (label ? label : menu).mapToItem(null, 0, 0).y
@@ -151,7 +153,7 @@ T.ComboBox {
 
     popup: T.Popup {
         objectName: "filter-popup"
-        y: menu.height + 4
+        y: menu.height + menu.gap
         width: menu.width
         topMargin: 12
         bottomMargin: 12

@@ -96,6 +96,12 @@ ViewTestCase {
     }
 
     function test_listScrollsInsideTheWindow(data) {
+        // The window itself at the size, so that the list has only the room a user's has.
+        const window = Window.window
+        const size = { width: window.width, height: window.height }
+        window.width = data.width
+        window.height = data.height
+        tryCompare(window, "height", data.height)
         const root = makeRoot("shipped", data.width, data.height)
         const menu = openMenu(root)
         const popup = menu.popup
@@ -123,6 +129,8 @@ ViewTestCase {
         keyClick(Qt.Key_Return)
         tryCompare(popup, "visible", false)
         compare(root.model.filterID, filters[filters.length - 1].id)
+        window.width = size.width
+        window.height = size.height
     }
 
     function test_doneButtonAndMenuUseTheProgramsColours() {
