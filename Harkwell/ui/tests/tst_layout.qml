@@ -224,8 +224,12 @@ ViewTestCase {
 
         // And when the settings sheet covers it.
         const settings = item(root, "settings-button")
+        tryVerify(() => root.usable(settings) && !root.scrollingIntoView, 3000, "the settings button is shown")
+        waitForRendering(root, 200)
+        mouseMove(root, 1, 1)
+        tryVerify(() => !settings.hovered, 1000, "the pointer away from the settings button")
         mouseMove(settings)
-        mouseMove(settings, 5, 5)
+        tryVerify(() => settings.hovered, 1000, "the pointer over the settings button")
         tryVerify(() => settings.ToolTip.toolTip.visible, 3000, "the settings button tooltip shows")
         keyClick(Qt.Key_Comma, Qt.ControlModifier)
         tryVerify(() => item(root, "settings-sheet").opened, 2000, "Ctrl+, opens the settings")
