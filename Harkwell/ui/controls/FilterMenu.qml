@@ -144,7 +144,7 @@ T.ComboBox {
         group: menu.groupOf(modelData.id)
         // The first filter of a group carries the group's heading above it.
         opensGroup: group !== ""
-            && (index === 0 || menu.groupOf(menu.ordered[index - 1].id) !== group)
+            && (index === 0 || !menu.ordered[index - 1] || menu.groupOf(menu.ordered[index - 1].id) !== group)
         heading: menu.headingOf(group)
         chosen: menu.currentIndex === index
         highlighted: menu.highlightedIndex === index
@@ -188,15 +188,17 @@ T.ComboBox {
                 }
 
                 // Over the last rows, across the list, while more follow below them: a fade
-                // and an arrow. Drawn from the indicator, which lies over the list's right edge.
+                // and an arrow. Declared here, as the popup cannot make components of its own,
+                // and laid over the list itself.
                 Item {
                     objectName: "filter-more"
-                    readonly property T.ScrollIndicator bar: parent as T.ScrollIndicator
-                    x: bar ? -bar.x : 0
-                    y: bar ? bar.height - height : 0
-                    width: bar ? bar.x + bar.width : 0
+                    readonly property ListView list: menu.popup.contentItem as ListView
+                    parent: list
+                    z: 2
+                    y: list ? list.height - height : 0
+                    width: list ? list.width : 0
                     height: 30
-                    visible: bar ? bar.position + bar.size < 0.999 : false
+                    visible: list ? list.contentHeight > list.height && !list.atYEnd : false
                     Rectangle {
                         anchors.fill: parent
                         gradient: Gradient {
