@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMetaObject>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickItem>
@@ -67,6 +68,15 @@ QString wrongOption(const AppModel& model) {
         if (id != correct) return id;
     }
     return correct;
+}
+
+// The item named `name` among the visual descendants of `item`, as the screens lay them out.
+QQuickItem* namedItem(QQuickItem* item, const QString& name) {
+    if (!item || item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = namedItem(child, name)) return found;
+    }
+    return nullptr;
 }
 
 class Shooter {
@@ -156,6 +166,17 @@ bool shootLanguage(const QString& language, const QString& directory) {
     model->openCategory(QStringLiteral("triad"));
     ok = shooter.shoot(QStringLiteral("configuration") + suffix) && ok;
 
+    // The single notes' filter menu, open below its label.
+    model->openCategory(QStringLiteral("single"));
+    settle();
+    if (QQuickItem* menu = namedItem(view.rootObject(), QStringLiteral("content-filter"))) {
+        QObject* popup = menu->property("popup").value<QObject*>();
+        if (popup) QMetaObject::invokeMethod(popup, "open");
+        ok = shooter.shoot(QStringLiteral("configuration-filters") + suffix) && ok;
+        if (popup) QMetaObject::invokeMethod(popup, "close");
+    }
+    model->openCategory(QStringLiteral("triad"));
+
     // Tall enough to show the whole session panel without scrolling.
     view.resize(815, 1150);
     model->startRound();
@@ -191,8 +212,9 @@ bool shootLanguage(const QString& language, const QString& directory) {
     ok = shooter.shoot(QStringLiteral("answering-narrow") + suffix) && ok;
     model->goHome();
 
-    // What a user sees at the smallest, the default and a large window: the home screen, and a
-    // question as it is answered and revealed, scrolled the way the window scrolls it.
+    // What a user sees at the smallest, the default and a large window: the home screen, a
+    // question as it is answered and revealed, and the end of its round, scrolled the way the
+    // window scrolls them.
     const struct {
         const char* name;
         QSize size;
@@ -207,6 +229,14 @@ bool shootLanguage(const QString& language, const QString& directory) {
         ok = shooter.shoot(QStringLiteral("window-answering") + size) && ok;
         model->answer(wrongOption(*model));
         ok = shooter.shoot(QStringLiteral("window-revealed") + size) && ok;
+        // The rest of the round, every third answer wrong, to the end as it first shows.
+        for (int number = 2; ok; ++number) {
+            model->nextQuestion();
+            if (model->flow()->phase() == harkwell::Training::SessionPhase::Ended) break;
+            ok = playToAnswering(rig, *model);
+            model->answer(number % 3 == 0 ? wrongOption(*model) : correctOption(*model));
+        }
+        ok = shooter.shoot(QStringLiteral("window-end-of-round") + size) && ok;
         model->goHome();
     }
     return ok;

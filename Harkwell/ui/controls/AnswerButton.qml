@@ -25,7 +25,8 @@ T.AbstractButton {
 
     hoverEnabled: true
     ToolTip.text: Tr.shortcutTip(String(number))
-    ToolTip.visible: hovered && number > 0 && number <= 9
+    // Gone with the button: a hidden or disabled answer keeps no hover.
+    ToolTip.visible: hovered && enabled && visible && opacity > 0 && number > 0 && number <= 9
     ToolTip.delay: 600
 
     contentItem: RowLayout {
@@ -65,9 +66,11 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 12
-        color: answer.marked ? AppPalette.withOpacity(AppPalette.accent, 0.14) : Qt.rgba(1, 1, 1, 0.035)
+        readonly property bool lit: answer.hovered && answer.enabled
+        color: answer.marked ? AppPalette.withOpacity(AppPalette.accent, 0.14) : Qt.rgba(1, 1, 1, lit ? 0.08 : 0.035)
         border.width: 1
-        border.color: answer.marked ? AppPalette.accent : Qt.rgba(1, 1, 1, 0.12)
+        border.color: answer.marked ? AppPalette.accent
+                                    : (lit ? AppPalette.withOpacity(AppPalette.accent, 0.45) : Qt.rgba(1, 1, 1, 0.12))
         opacity: answer.down ? 0.8 : 1
         FocusRing {
             shown: answer.visualFocus

@@ -31,6 +31,7 @@ T.AbstractButton {
     implicitWidth: 218
     implicitHeight: Math.max(156, implicitContentHeight + 2 * padding)
     opacity: down ? 0.85 : 1
+    hoverEnabled: true
 
     contentItem: Column {
         spacing: 11
@@ -77,9 +78,9 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 20
-        color: AppPalette.card
+        color: card.hovered ? Qt.lighter(AppPalette.card, 1.18) : AppPalette.card
         border.width: 1
-        border.color: AppPalette.withOpacity(AppPalette.accent, 0.12)
+        border.color: AppPalette.withOpacity(AppPalette.accent, card.hovered ? 0.4 : 0.12)
         FocusRing {
             shown: card.visualFocus
         }

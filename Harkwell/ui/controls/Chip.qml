@@ -26,6 +26,7 @@ T.RadioButton {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
     opacity: down ? 0.8 : 1
+    hoverEnabled: true
 
     contentItem: Text {
         text: chip.text
@@ -39,7 +40,9 @@ T.RadioButton {
 
     background: Rectangle {
         radius: 8
-        color: chip.selected ? AppPalette.accent : AppPalette.withOpacity(AppPalette.ink, 0.5)
+        color: chip.selected ? (chip.hovered ? Qt.lighter(AppPalette.accent, 1.08) : AppPalette.accent)
+                             : (chip.hovered ? AppPalette.withOpacity(AppPalette.accent, 0.14)
+                                             : AppPalette.withOpacity(AppPalette.ink, 0.5))
         FocusRing {
             shown: chip.visualFocus
         }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The content-filter menu: the chosen filter on a chip-like field, and a list that opens below
 // it, groups the key filters under major and minor headings and scrolls within part of the
-// window.
+// window. The list never covers the field or its label: the page scrolls up to make room
+// below, and the list is cut to the room there is, with a fade and an arrow where more follows.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
@@ -16,8 +17,45 @@ T.ComboBox {
     property string chosenID
     signal chosen(string filterID)
 
-    // Never more of the window than this share, so the screen behind stays in sight.
+    // The field's label, kept in sight above the open list.
+    property Item label: null
+    // The list asks for no more of the window than this share, so the screen behind stays in
+    // sight; it gets less where the window is short.
     readonly property real windowShare: 0.6
+    // Room below the field for the list, measured as it opens.
+    property real room: 0
+    // Between the field and the list below it.
+    readonly property real gap: 4
+
+    // The scroll area the field lies in, if any.
+    function pageOf(): Item {
+        for (let node = menu.parent; node; node = node.parent) {
+            if (node.contentY !== undefined && node.flickableDirection !== undefined)
+                return node
+        }
+        return null
+    }
+
+    // Scrolls the page so that the list fits below the field, as far as the label above the
+    // field stays in the window, then measures the room left.
+    function makeRoom(): void {
+        const window = menu.Window.window
+        if (!window)
+            return
+        const margin = popup.bottomMargin
+        const wanted = Math.min(popup.contentItem.contentHeight + popup.topPadding + popup.bottomPadding,
+                                window.height * windowShare)
+        const below = () => window.height - menu.mapToItem(null, 0, menu.height + gap).y - margin
+        const page = pageOf()
+        if (page && below() < wanted) {
+            const top = (label ? label : menu).mapToItem(null, 0, 0).y
+            const most = Math.max(0, page.contentHeight - page.height)
+            const shift = Math.min(wanted - below(), top - margin, most - page.contentY)
+            if (shift > 0)
+                page.contentY += shift
+        }
+        room = Math.max(0, below())
+    }
 
     // "major" or "minor" for a filter of one or all keys of that kind, "" for the rest.
     function groupOf(filterID: string): string {
@@ -106,7 +144,7 @@ T.ComboBox {
         group: menu.groupOf(modelData.id)
         // The first filter of a group carries the group's heading above it.
         opensGroup: group !== ""
-            && (index === 0 || menu.groupOf(menu.ordered[index - 1].id) !== group)
+            && (index === 0 || !menu.ordered[index - 1] || menu.groupOf(menu.ordered[index - 1].id) !== group)
         heading: menu.headingOf(group)
         chosen: menu.currentIndex === index
         highlighted: menu.highlightedIndex === index
@@ -115,14 +153,15 @@ T.ComboBox {
 
     popup: T.Popup {
         objectName: "filter-popup"
-        y: menu.height + 4
+        y: menu.height + menu.gap
         width: menu.width
         topMargin: 12
         bottomMargin: 12
         padding: 6
         implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
-                                 menu.Window.height * menu.windowShare)
+                                 menu.Window.height * menu.windowShare, Math.max(menu.room, 120))
         height: implicitHeight
+        onAboutToShow: menu.makeRoom()
 
         contentItem: ListView {
             objectName: "filter-list"
@@ -140,11 +179,51 @@ T.ComboBox {
 
             // Drawn whenever the list overflows, so the user sees there is more.
             T.ScrollIndicator.vertical: T.ScrollIndicator {
+                objectName: "filter-scroll-indicator"
                 visible: size < 1
                 contentItem: Rectangle {
-                    implicitWidth: 3
-                    radius: 1.5
-                    color: AppPalette.withOpacity(AppPalette.accent, 0.5)
+                    implicitWidth: 4
+                    radius: 2
+                    color: AppPalette.withOpacity(AppPalette.accent, 0.7)
+                }
+
+                // Over the last rows, across the list, while more follow below them: a fade
+                // and an arrow. Declared here, as the popup cannot make components of its own,
+                // and laid over the list itself.
+                Item {
+                    objectName: "filter-more"
+                    readonly property ListView list: menu.popup.contentItem as ListView
+                    parent: list
+                    z: 2
+                    y: list ? list.height - height : 0
+                    width: list ? list.width : 0
+                    height: 30
+                    visible: list ? list.contentHeight > list.height && !list.atYEnd : false
+                    Rectangle {
+                        anchors.fill: parent
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: AppPalette.withOpacity(AppPalette.card, 0) }
+                            GradientStop { position: 0.7; color: AppPalette.card }
+                        }
+                    }
+                    Shape {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 6
+                        width: 12
+                        height: 6
+                        ShapePath {
+                            strokeColor: AppPalette.accent
+                            strokeWidth: 1.5
+                            fillColor: "transparent"
+                            capStyle: ShapePath.RoundCap
+                            joinStyle: ShapePath.RoundJoin
+                            startX: 0
+                            startY: 0
+                            PathLine { x: 6; y: 6 }
+                            PathLine { x: 12; y: 0 }
+                        }
+                    }
                 }
             }
         }

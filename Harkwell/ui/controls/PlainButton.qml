@@ -18,7 +18,7 @@ T.Button {
 
     background: Rectangle {
         radius: 6
-        color: "transparent"
+        color: control.hovered && control.enabled ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
         FocusRing {
             shown: control.visualFocus
         }
@@ -26,7 +26,8 @@ T.Button {
 
     hoverEnabled: true
     ToolTip.text: Tr.shortcutTip(shortcut)
-    ToolTip.visible: hovered && shortcut !== ""
+    // Gone with the button: a hidden or disabled button keeps no hover.
+    ToolTip.visible: hovered && enabled && visible && shortcut !== ""
     ToolTip.delay: 600
 
     contentItem: Text {

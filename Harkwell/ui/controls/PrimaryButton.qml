@@ -24,7 +24,8 @@ T.Button {
 
     hoverEnabled: true
     ToolTip.text: Tr.shortcutTip(shortcut)
-    ToolTip.visible: hovered && shortcut !== ""
+    // Gone with the button: a hidden or disabled button keeps no hover.
+    ToolTip.visible: hovered && enabled && visible && shortcut !== ""
     ToolTip.delay: 600
 
     contentItem: Row {
@@ -47,7 +48,7 @@ T.Button {
 
     background: Rectangle {
         radius: 12
-        color: AppPalette.accent
+        color: control.hovered && control.enabled && !control.down ? Qt.lighter(AppPalette.accent, 1.08) : AppPalette.accent
         opacity: control.down ? 0.8 : 1.0
         FocusRing {
             shown: control.visualFocus

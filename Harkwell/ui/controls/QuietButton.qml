@@ -22,7 +22,8 @@ T.Button {
 
     hoverEnabled: true
     ToolTip.text: Tr.shortcutTip(shortcut)
-    ToolTip.visible: hovered && shortcut !== ""
+    // Gone with the button: a hidden or disabled button keeps no hover.
+    ToolTip.visible: hovered && enabled && visible && shortcut !== ""
     ToolTip.delay: 600
 
     contentItem: Text {
@@ -36,9 +37,9 @@ T.Button {
 
     background: Rectangle {
         radius: 12
-        color: Qt.rgba(1, 1, 1, control.down ? 0.12 : 0.04)
+        color: Qt.rgba(1, 1, 1, control.down ? 0.12 : (control.hovered && control.enabled ? 0.08 : 0.04))
         border.width: 1
-        border.color: AppPalette.withOpacity(AppPalette.accent, 0.2)
+        border.color: AppPalette.withOpacity(AppPalette.accent, control.hovered && control.enabled ? 0.4 : 0.2)
         FocusRing {
             shown: control.visualFocus
         }

@@ -17,12 +17,25 @@ T.AbstractButton {
     required property bool correct
     property bool playing: false
     property bool compact: false
+    // ↑ and ↓ ask for the row above or below (-1 or 1).
+    signal stepped(int delta)
 
     objectName: "review-row-" + number
     padding: 10
     leftPadding: 12
     rightPadding: 12
     focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+
+    Keys.onUpPressed: stepped(-1)
+    Keys.onDownPressed: stepped(1)
+    // R plays the focused row, as it replays the question during the round.
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_R && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))) {
+            row.clicked()
+            event.accepted = true
+        }
+    }
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(52, implicitContentHeight + topPadding + bottomPadding)
 

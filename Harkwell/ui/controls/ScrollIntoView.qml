@@ -39,12 +39,15 @@ Item {
         scrollTo(destination + pages * flickable.height * 0.9, true)
     }
 
-    // Scrolls as little as possible so that the items lie in view: as many of them, in order,
-    // as fit together.
-    function bringIntoView(items: list<Item>, animated: bool): void {
+    // Scrolls as little as possible so that the items lie in view: the first always, then as
+    // many of the others, in order, as fit with it. Where the window's top edge would cut one of
+    // `whole` in half, the view moves on to that item's edge, as long as the first item stays in
+    // view.
+    function bringIntoView(items: var, animated: bool, whole: var): void {
         const content = flickable.contentItem
         let top = Infinity
         let bottom = -Infinity
+        let first = null
         for (const item of items) {
             if (!item || !content || !isInside(item, content))
                 continue
@@ -52,7 +55,9 @@ Item {
             const newTop = Math.min(top, place.y)
             const newBottom = Math.max(bottom, place.y + item.height)
             if (top !== Infinity && newBottom - newTop + 2 * margin > flickable.height)
-                break
+                continue
+            if (!first)
+                first = { top: place.y, bottom: place.y + item.height }
             top = newTop
             bottom = newBottom
         }
@@ -64,7 +69,38 @@ Item {
             target = top - margin
         else if (bottom + margin > current + flickable.height)
             target = bottom + margin - flickable.height
+        if (whole && whole.length > 0)
+            target = uncut(target, [{ top: top, bottom: bottom }, first], whole)
         scrollTo(target, animated)
+    }
+
+    // The position nearest to `position` whose top edge cuts none of `whole`, keeping the first
+    // span of `spans` (content coordinates) that can be kept in view; `position` itself where
+    // there is none.
+    function uncut(position: real, kept: var, whole: var): real {
+        const content = flickable.contentItem
+        const most = Math.max(0, flickable.contentHeight - flickable.height)
+        const spans = whole.filter(item => item && item.visible && isInside(item, content))
+            .map(item => {
+                const place = item.mapToItem(content, 0, 0)
+                return { top: place.y, bottom: place.y + item.height }
+            })
+        const cuts = y => spans.some(span => span.top < y - 0.5 && span.bottom > y + 0.5)
+        const clamped = Math.max(0, Math.min(position, most))
+        if (!cuts(clamped))
+            return position
+        // Each edge of a whole item, less the margin above, is a place the top may rest.
+        const places = [0]
+        for (const span of spans)
+            places.push(span.top - margin, span.bottom, span.top)
+        const candidates = places.map(y => Math.max(0, Math.min(y, most))).filter(y => !cuts(y))
+            .sort((a, b) => Math.abs(a - clamped) - Math.abs(b - clamped))
+        for (const span of kept) {
+            const fit = candidates.find(y => !span || (span.top >= y - 0.5 && span.bottom <= y + flickable.height + 0.5))
+            if (fit !== undefined)
+                return fit
+        }
+        return position
     }
 
     NumberAnimation {

@@ -36,6 +36,7 @@ Rectangle {
                 checkable: false
                 autoExclusive: false
                 indicator: null
+                hoverEnabled: true
                 checked: picker.value === modelData.value
                 // Checking makes it checkable, and a click would then check it by itself.
                 onToggled: checked = Qt.binding(() => picker.value === modelData.value)
@@ -56,7 +57,7 @@ Rectangle {
                 background: Rectangle {
                     radius: 5
                     color: segment.checked ? AppPalette.accent
-                                           : Qt.rgba(1, 1, 1, segment.down ? 0.12 : 0)
+                                           : Qt.rgba(1, 1, 1, segment.down ? 0.12 : (segment.hovered ? 0.06 : 0))
                     FocusRing {
                         shown: segment.visualFocus
                     }

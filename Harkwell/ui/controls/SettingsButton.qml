@@ -41,14 +41,14 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: AppPalette.card
+        color: button.hovered ? Qt.lighter(AppPalette.card, 1.3) : AppPalette.card
         FocusRing {
             shown: button.visualFocus
         }
     }
 
     ToolTip.text: tip + " · Ctrl+,"
-    ToolTip.visible: hovered
+    ToolTip.visible: hovered && visible
     ToolTip.delay: 600
 
     Accessible.role: Accessible.Button

@@ -65,6 +65,7 @@ Column {
                 width: parent.width
                 spacing: 8
                 StyledText {
+                    id: filterHeading
                     width: parent.width
                     text: Tr.t("训练内容")
                     font.pixelSize: AppPalette.subheadline
@@ -75,6 +76,7 @@ Column {
                     visible: screen.filters.length > screen.chipLimit
                     width: parent.width
                     filters: screen.filters.length > screen.chipLimit ? screen.filters : []
+                    label: filterHeading
                     chosenID: screen.appModel.filterID
                     onChosen: filterID => screen.appModel.filterID = filterID
                     Accessible.name: Tr.t("训练内容")

@@ -60,8 +60,10 @@ Column {
 
         // Every row at once (a round has at most ten), so all are in the accessibility tree.
         Repeater {
+            id: rows
             model: reviewBlock.review.rows
             ReviewRow {
+                id: reviewRow
                 required property var modelData
                 required property int index
                 width: reviewBlock.width
@@ -73,6 +75,14 @@ Column {
                 compact: reviewBlock.width < 400
                 playing: reviewBlock.review.playingRow === index
                 onClicked: reviewBlock.review.replay(index)
+                // Past either end of the list, on to the control before or after it.
+                onStepped: delta => {
+                    const next = rows.itemAt(index + delta)
+                    if (next)
+                        next.forceActiveFocus(Qt.TabFocusReason)
+                    else
+                        reviewRow.nextItemInFocusChain(delta > 0).forceActiveFocus(Qt.TabFocusReason)
+                }
             }
         }
 

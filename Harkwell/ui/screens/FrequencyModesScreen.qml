@@ -57,6 +57,7 @@ Column {
             implicitWidth: 295
             implicitHeight: Math.max(140, implicitContentHeight + 2 * padding)
             opacity: down ? 0.85 : 1
+            hoverEnabled: true
             onClicked: screen.appModel.chooseCategory(modelData.category)
 
             contentItem: Column {
@@ -74,7 +75,9 @@ Column {
             }
             background: Rectangle {
                 radius: 20
-                color: AppPalette.card
+                color: exerciseCard.hovered ? Qt.lighter(AppPalette.card, 1.18) : AppPalette.card
+                border.width: exerciseCard.hovered ? 1 : 0
+                border.color: AppPalette.withOpacity(AppPalette.accent, 0.4)
                 FocusRing {
                     shown: exerciseCard.visualFocus
                 }

@@ -30,6 +30,27 @@ ViewTestCase {
                   + " out of view at " + root.width + "×" + root.height)
     }
 
+    // Waits for the view to settle, then checks that the focused control lies in full view.
+    function verifyFocusInView(root, moment) {
+        tryVerify(() => !root.scrollingIntoView && focused(root) && focused(root) !== root
+                  && inView(root, focused(root)), 3000,
+                  moment + ": focus on " + (focused(root) ? focused(root).objectName : "nothing")
+                  + " out of view at " + root.width + "×" + root.height)
+    }
+
+    // The window's top edge cuts none of the named items (those shown) in half.
+    function verifyNothingCut(root, names, moment) {
+        tryVerify(() => !root.scrollingIntoView, 3000, moment + ": the view settles")
+        for (const name of names) {
+            const found = findChild(root, name)
+            if (!found || !found.visible)
+                continue
+            const top = found.mapToItem(root, 0, 0).y
+            verify(!(top < -0.5 && top + found.height > 0.5),
+                   moment + ": " + name + " cut by the window's top edge (" + top + ", " + found.height + ")")
+        }
+    }
+
     function answerNames(model) {
         return model.flow.currentQuestion.options.map(option => "answer-" + option.id)
     }

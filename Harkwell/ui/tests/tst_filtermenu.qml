@@ -96,6 +96,12 @@ ViewTestCase {
     }
 
     function test_listScrollsInsideTheWindow(data) {
+        // The window itself at the size, so that the list has only the room a user's has.
+        const window = Window.window
+        const size = { width: window.width, height: window.height }
+        window.width = data.width
+        window.height = data.height
+        tryCompare(window, "height", data.height)
         const root = makeRoot("shipped", data.width, data.height)
         const menu = openMenu(root)
         const popup = menu.popup
@@ -105,14 +111,26 @@ ViewTestCase {
         const topLeft = popup.contentItem.mapToItem(null, 0, 0)
         verify(topLeft.y >= 0 && topLeft.y + list.height <= menu.Window.height,
                "inside the window: " + topLeft.y + " + " + list.height)
+        // It opens below the field, which stays in sight with its label above it.
+        const field = menu.mapToItem(null, 0, 0)
+        const label = menu.label.mapToItem(null, 0, 0)
+        verify(label.y >= 0, "the label stays in the window: " + label.y)
+        verify(topLeft.y >= field.y + menu.height, "the list opens below the field: " + topLeft.y + " " + field.y)
+        // It shows that more follows, until the end is reached.
+        const more = findChild(list, "filter-more")
+        verify(more && more.visible, "a hint of more filters below")
 
         // The last filter can be reached by the keyboard and chosen.
         const filters = menu.ordered
         for (let i = menu.highlightedIndex; i < filters.length - 1; ++i)
             keyClick(Qt.Key_Down)
+        tryVerify(() => list.atYEnd, 2000, "the list scrolled to its end")
+        verify(!more.visible, "no hint of more at the end")
         keyClick(Qt.Key_Return)
         tryCompare(popup, "visible", false)
         compare(root.model.filterID, filters[filters.length - 1].id)
+        window.width = size.width
+        window.height = size.height
     }
 
     function test_doneButtonAndMenuUseTheProgramsColours() {

@@ -99,7 +99,7 @@ KeyboardTestCase {
 
         // End of the round, then back to the exercises with Escape.
         compare(model.flow.phase, Training.SessionPhase.Ended)
-        waitForFocus(root, "start-another-round")
+        waitForFocus(root, "review-row-1")
         keyClick(Qt.Key_Escape)
         compare(model.screen, Training.AppScreen.Home)
         waitForFocus(root, "category-" + model.categories[0].id)

@@ -2,6 +2,7 @@
 // Sizes that follow the window: the compact layout below 600 points, the adaptive card grid,
 // the answer columns, the toolbar's two variants and the countdown's digits.
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Harkwell.Model
 import Harkwell.UI
@@ -149,5 +150,89 @@ ViewTestCase {
         keyClick(Qt.Key_Space)
         compare(root.model.screen, Training.AppScreen.Configuration)
         compare(root.model.category, "triad")
+    }
+
+    // Every clickable surface answers the pointer: its fill or outline changes under it.
+    function lookOf(control) {
+        const background = control.background
+        return background.color.toString() + " " + (background.border ? background.border.color.toString() : "")
+    }
+
+    function verifyHoverFeedback(root, name) {
+        const control = item(root, name)
+        reveal(root, control)
+        mouseMove(root, 1, 1)
+        tryVerify(() => !control.hovered, 1000, name + " not hovered")
+        const before = lookOf(control)
+        mouseMove(control)
+        tryVerify(() => control.hovered, 1000, name + " hovered")
+        verify(lookOf(control) !== before, name + " shows the pointer over it")
+        mouseMove(root, 1, 1)
+    }
+
+    function test_hoverFeedback() {
+        const root = makeRoot("shipped", 815, 665)
+        const model = root.model
+        waitForRendering(root, 200)
+        verifyHoverFeedback(root, "category-triad")
+        verifyHoverFeedback(root, "settings-button")
+        press(root, "category-triad")
+        verifyHoverFeedback(root, "mode-" + model.modes[0].id)
+        verifyHoverFeedback(root, "filter-mixed")
+        verifyHoverFeedback(root, "start-round")
+        verifyHoverFeedback(root, "navigation-back")
+        press(root, "start-round")
+        playToAnswering(model)
+        verifyHoverFeedback(root, answerButtons(root, model)[0].objectName)
+        press(root, "answer-" + correctOption(model))
+        verifyHoverFeedback(root, "next-question")
+    }
+
+    // A tooltip goes with its button: when the answer it names is taken, when the next button
+    // disappears with the question, when the screen it is on goes, and under the settings sheet.
+    function test_tooltipsGoWhenTheirButtonHides() {
+        const root = makeRoot("shipped", 815, 665)
+        const model = root.model
+        model.openCategory("triad")
+        model.mode = Training.TrainingMode.Training
+        model.startRound()
+        playToAnswering(model)
+        waitForRendering(root, 200)
+        const answer = answerButtons(root, model)[0]
+        reveal(root, answer)
+        mouseMove(answer)
+        tryVerify(() => answer.ToolTip.toolTip.visible, 3000, "the answer's tooltip shows")
+        keyClick(Qt.Key_1)
+        tryVerify(() => !answer.ToolTip.toolTip.visible, 3000, "the tooltip goes once the answer is taken")
+
+        const next = item(root, "next-question")
+        reveal(root, next)
+        mouseMove(next)
+        tryVerify(() => next.ToolTip.toolTip.visible, 3000, "the next button's tooltip shows")
+        keyClick(Qt.Key_Return)
+        tryCompare(model.flow, "index", 1)
+        tryVerify(() => !root.ToolTip.toolTip.visible, 3000, "the tooltip goes with the next button")
+
+        // And when the screen it is on goes.
+        const back = item(root, "navigation-back")
+        reveal(root, back)
+        mouseMove(back)
+        tryVerify(() => back.ToolTip.toolTip.visible, 3000, "the back button's tooltip shows")
+        keyClick(Qt.Key_Escape)
+        compare(model.screen, Training.AppScreen.Home)
+        tryVerify(() => !root.ToolTip.toolTip.visible, 3000, "the tooltip goes with the screen")
+
+        // And when the settings sheet covers it.
+        const settings = item(root, "settings-button")
+        tryVerify(() => root.usable(settings) && !root.scrollingIntoView, 3000, "the settings button is shown")
+        waitForRendering(root, 200)
+        mouseMove(root, 1, 1)
+        tryVerify(() => !settings.hovered, 1000, "the pointer away from the settings button")
+        mouseMove(settings)
+        tryVerify(() => settings.hovered, 1000, "the pointer over the settings button")
+        tryVerify(() => settings.ToolTip.toolTip.visible, 3000, "the settings button tooltip shows")
+        keyClick(Qt.Key_Comma, Qt.ControlModifier)
+        tryVerify(() => item(root, "settings-sheet").opened, 2000, "Ctrl+, opens the settings")
+        tryVerify(() => !root.ToolTip.toolTip.visible, 3000, "the tooltip goes under the sheet")
     }
 }

@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Whatever has focus lies inside the real window, at each moment of a round and its end.
+
+Sends keys to the program's window with xdotool, as a keyboard user types them, resizes the
+window with it, and reads where the focused element is through AT-SPI (its extents on the
+screen against the window's). Run it through run-inview-check.sh with the language as its
+argument; exit status 0 when focus was in view at every moment checked.
+"""
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+APP_NAME = "harkwell"
+SIZES = [(470, 525), (815, 665), (1400, 900)]
+STEP_TIMEOUT = 30.0
+failures = []
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
+
+
+def find_app():
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while time.monotonic() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            candidate = desktop.getChildAtIndex(i)
+            if candidate is not None and candidate.name.lower() == APP_NAME and candidate.childCount > 0:
+                return candidate
+        time.sleep(0.2)
+    raise SystemExit("the program did not show on the accessibility bus")
+
+
+def window_id():
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", APP_NAME],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[-1]
+        time.sleep(0.2)
+    raise SystemExit("no window")
+
+
+def focused(node, depth=0):
+    """The focused element under node, depth first."""
+    if node is None or depth > 80:
+        return None
+    try:
+        states = node.getState()
+        if states.contains(pyatspi.STATE_FOCUSED) and node.getRoleName() != "frame":
+            return node
+        if not states.contains(pyatspi.STATE_SHOWING) and depth > 1:
+            return None
+        for i in range(node.childCount):
+            found = focused(node.getChildAtIndex(i), depth + 1)
+            if found is not None:
+                return found
+    except Exception:
+        return None
+    return None
+
+
+def headings(node, depth=0, found=None):
+    """Names of the headings shown under node: what the screen and the round say now."""
+    found = [] if found is None else found
+    if node is None or depth > 80:
+        return found
+    try:
+        if node.getRoleName() == "heading" and node.getState().contains(pyatspi.STATE_SHOWING):
+            found.append(node.name)
+        for i in range(node.childCount):
+            headings(node.getChildAtIndex(i), depth + 1, found)
+    except Exception:
+        pass
+    return found
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+class Window:
+    def __init__(self, app, wid):
+        self.app = app
+        self.wid = wid
+
+    def frame(self):
+        return self.app.getChildAtIndex(0)
+
+    def key(self, name):
+        xdotool("key", "--window", self.wid, "--clearmodifiers", name)
+        time.sleep(0.15)
+
+    def resize(self, width, height):
+        xdotool("windowsize", "--sync", self.wid, str(width), str(height))
+        time.sleep(0.6)
+
+    def focus(self):
+        return focused(self.frame())
+
+    def wait_focus(self, accept, what):
+        deadline = time.monotonic() + STEP_TIMEOUT
+        node = None
+        while time.monotonic() < deadline:
+            node = self.focus()
+            if node is not None and accept(node):
+                return node
+            time.sleep(0.2)
+        raise SystemExit(f"{what}: focus on {node.name if node else 'nothing'}, "
+                         f"the screen says {headings(self.frame())}")
+
+    def check(self, moment):
+        """Focus lies in the window, once the view has settled."""
+        time.sleep(0.5)
+        node = self.focus()
+        if node is None:
+            failures.append(f"{moment}: nothing has focus")
+            return
+        fx, fy, fw, fh = extents(self.frame())
+        x, y, w, h = extents(node)
+        inside = x >= fx - 1 and y >= fy - 1 and x + w <= fx + fw + 1 and y + h <= fy + fh + 1
+        print(f"{'ok  ' if inside else 'FAIL'} {moment:40} {node.name[:40]!r:44} y {y - fy}..{y - fy + h} of {fh}")
+        if not inside:
+            failures.append(f"{moment}: {node.name} at y {y - fy}..{y - fy + h} in a {fw}×{fh} window")
+
+
+
+def open_triads_for_practice(window, language):
+    """From the home screen's first card: the triads, in the practice mode, started by keys."""
+    practice = {"zh": "训练模式 · 不限时重听", "en": "Practice · Unlimited Replay"}[language]
+    start = {"zh": "开始聆听", "en": "Start Listening"}[language]
+    window.key("Right")
+    window.key("Return")
+    window.wait_focus(lambda n: n.name == start, "configuration")
+    window.key("shift+Tab")
+    for step in ["Right", "Right", "Left", "Left"]:
+        node = window.focus()
+        if node is not None and node.name == practice:
+            break
+        window.key(step)
+    window.wait_focus(lambda n: n.name == practice, "the practice mode")
+    window.key("space")
+    for _ in range(6):
+        node = window.focus()
+        if node is not None and node.name == start:
+            break
+        window.key("Tab")
+    window.wait_focus(lambda n: n.name == start, "the start button")
+
+
+def main():
+    language = sys.argv[1] if len(sys.argv) > 1 else "zh"
+    app = find_app()
+    window = Window(app, window_id())
+    # As a reader hears them, without the arrow.
+    next_names = {"zh": ("下一题", "结束练习"), "en": ("Next Question", "Finish Round")}[language]
+    row_prefix = {"zh": "第 1 题", "en": "Question 1,"}[language]
+    again = {"zh": "再听一轮", "en": "Start Another Round"}[language]
+
+    for width, height in SIZES:
+        size = f"{width}×{height} {language}"
+        window.resize(width, height)
+        window.check(f"{size} home")
+        # The triad card: the second on the home screen.
+        open_triads_for_practice(window, language)
+        window.check(f"{size} configuration")
+        window.key("Return")
+        # The first answer takes focus once the question has sounded.
+        first = window.wait_focus(lambda n: n.getRoleName() == "push button"
+                                  and n.getState().contains(pyatspi.STATE_ENABLED)
+                                  and n.name not in next_names, "answering")
+        window.check(f"{size} answering")
+        window.key("Tab")
+        second = window.focus()
+        window.key("r")
+        # The replay takes the answers away; focus comes back to the same one after it.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            node = window.focus()
+            if node is None or not node.getState().contains(pyatspi.STATE_ENABLED):
+                break
+            time.sleep(0.1)
+        again_focused = window.wait_focus(lambda n: n.getRoleName() == "push button"
+                                          and n.getState().contains(pyatspi.STATE_ENABLED), "after R")
+        if second is None or again_focused.name != second.name:
+            failures.append(f"{size} after R: focus on {again_focused.name}, not on {second.name if second else None}")
+        window.check(f"{size} after R on {again_focused.name}")
+        window.key("1")
+        window.wait_focus(lambda n: n.name in next_names, "revealed")
+        window.check(f"{size} revealed")
+        window.key("Escape")
+        window.check(f"{size} home after leaving")
+
+    # A whole round, then its end at each size.
+    open_triads_for_practice(window, language)
+    window.key("Return")
+    for number in range(1, 13):
+        node = window.wait_focus(lambda n: n.name.startswith(row_prefix)
+                                 or (n.getRoleName() == "push button"
+                                     and n.getState().contains(pyatspi.STATE_ENABLED)
+                                     and n.name not in next_names), f"question {number}")
+        if node.name.startswith(row_prefix):
+            break
+        window.key(str(1 + number % 2))
+        window.wait_focus(lambda n: n.name in next_names, f"revealed {number}")
+        window.check(f"revealed question {number}")
+        window.key("Return")
+    for width, height in SIZES:
+        size = f"{width}×{height} {language}"
+        window.resize(width, height)
+        window.check(f"{size} end of round")
+        for _ in range(9):
+            window.key("Down")
+        window.check(f"{size} last row")
+        window.key("r")
+        window.check(f"{size} after R on a row")
+        for _ in range(9):
+            window.key("Up")
+        window.check(f"{size} first row")
+    # Past the last row, on to the round's own actions.
+    for _ in range(9):
+        window.key("Down")
+    for _ in range(4):
+        node = window.focus()
+        if node is not None and node.name.startswith(again):
+            break
+        window.key("Tab")
+    window.wait_focus(lambda n: n.name.startswith(again), "start another round")
+    window.check("start another round")
+    window.key("Escape")
+    window.check("home after the round")
+
+    if failures:
+        print("\n".join(["out of view:"] + failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
