@@ -83,4 +83,5 @@ T.ItemDelegate {
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: chosen
+    Accessible.selected: chosen
 }

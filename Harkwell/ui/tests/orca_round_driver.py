@@ -1,0 +1,434 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""A round played by keys while Orca runs: what Orca said, when, and what sounded meanwhile.
+
+Started by run-orca-check.sh, which brings up the program, Orca and a speech-dispatcher whose
+module writes each utterance to a file. This driver presses keys with xdotool as a keyboard
+user would, watches the private sound server's monitor for the spans of sound, and learns only
+from the window's accessibility tree which moment of the round it is in (never from what was
+spoken). At the end it prints the whole transcript in time order and checks it:
+
+- every message of the round was spoken: the screens, the question number, the verdicts with
+  the correct answer, the time-out, the pause message, the end of the round with its score;
+- nothing was spoken while a sound played, and no announcement was spoken twice in a row;
+- Ctrl+, said the settings dialog's name once; after a reveal the correct answer is reachable
+  by Tab.
+Exit status 0 when all of that held.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+APP_NAME = "harkwell"
+STEP_TIMEOUT = 40.0
+
+TEXTS = {
+    "zh": {
+        "answering": {"你听到了什么？", "哪个频段发生了变化？"},
+        "revealed": {"闻澜答案，再记住它"},
+        "failed": {"声音暂时没有播放成功"},
+        "end": "让耳朵休息一下。",
+        "settings": "设置",
+        "correct": "正确答案",
+        "timeout": "时间到了",
+        "right": "听对了",
+        "pause": "播放已暂停",
+        "question": re.compile(r"第 ?\d+ ?题"),
+        "score": re.compile(r"答对 ?\d+ ?/ ?\d+"),
+        "config": "每轮",
+        "dialog": "对话框",
+        "start": "开始聆听",
+    },
+    "en": {
+        "answering": {"What did you hear?", "Which EQ band changed?"},
+        "revealed": {"Listen to the Answer"},
+        "failed": {"Audio Could Not Play"},
+        "end": "Round Complete",
+        "settings": "Settings",
+        "correct": "Correct Answer",
+        "timeout": "Time’s Up",
+        "right": "Correct",
+        "pause": "Playback paused",
+        "question": re.compile(r"Question \d+ of \d+"),
+        "score": re.compile(r"\d+ of \d+ correct"),
+        "config": "per round",
+        "dialog": "dialog",
+        "start": "Start Listening",
+    },
+}
+
+
+class SoundWatch(threading.Thread):
+    """Spans of sound on the default sink's monitor, by wall-clock time."""
+
+    RATE = 8000
+    CHUNK = 80  # 10 ms of 16-bit mono
+    LOUD = 0.004  # about -48 dBFS
+    QUIET_FOR = 0.15
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.spans = []
+        self.started = None
+        self.process = subprocess.Popen(
+            ["parec", "-d", "@DEFAULT_MONITOR@", "--raw", "--format=s16le", "--channels=1",
+             "--rate=%d" % self.RATE, "--latency-msec=10", "--process-time-msec=5"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def run(self):
+        last_loud = None
+        while True:
+            data = self.process.stdout.read(self.CHUNK * 2)
+            if not data:
+                break
+            now = time.time()
+            peak = max(abs(int.from_bytes(data[i:i + 2], "little", signed=True))
+                       for i in range(0, len(data) - 1, 2)) / 32768.0
+            if peak >= self.LOUD:
+                if self.started is None:
+                    # The chunk just read began 10 ms ago.
+                    self.started = now - len(data) / 2 / self.RATE
+                last_loud = now
+            elif self.started is not None and now - last_loud > self.QUIET_FOR:
+                self.spans.append((self.started, last_loud))
+                self.started = None
+
+    def sounding(self):
+        return self.started is not None
+
+    def stop(self):
+        if self.started is not None:
+            self.spans.append((self.started, time.time()))
+            self.started = None
+        self.process.terminate()
+
+
+class Round:
+    def __init__(self, args):
+        self.args = args
+        self.texts = TEXTS[args.language]
+        self.events = []  # (time, kind, text)
+        self.failures = []
+        self.context = GLib.MainContext.default()
+        self.app = None
+        self.window_id = None
+
+    # -- the program, as the driver sees it -------------------------------------------------
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.context.iteration(False)
+            time.sleep(0.02)
+
+    def find_app(self):
+        end = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < end:
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                candidate = desktop.getChildAtIndex(i)
+                if candidate is not None and candidate.name.lower() == APP_NAME and candidate.childCount:
+                    self.app = candidate
+                    return
+            self.pump(0.2)
+        raise SystemExit("FAIL: the program did not appear on the accessibility bus")
+
+    def nodes(self, acc=None, depth=0):
+        acc = acc or self.app
+        if acc is None or depth > 60:
+            return
+        try:
+            states = acc.getState()
+            if depth and not states.contains(pyatspi.STATE_VISIBLE):
+                return
+            yield acc
+            children = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+        except Exception:
+            return
+        for child in children:
+            yield from self.nodes(child, depth + 1)
+
+    def headings(self):
+        names = set()
+        for acc in self.nodes():
+            try:
+                if acc.getRole() == pyatspi.ROLE_HEADING:
+                    names.add(acc.name)
+            except Exception:
+                pass
+        return names
+
+    def focused(self):
+        for acc in self.nodes():
+            try:
+                if acc.getState().contains(pyatspi.STATE_FOCUSED):
+                    return acc
+            except Exception:
+                pass
+        return None
+
+    def wait_for_heading(self, wanted, what, timeout=STEP_TIMEOUT):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.headings() & set(wanted):
+                return True
+            self.pump(0.1)
+        self.fail("never reached " + what + " (headings: " + ", ".join(sorted(self.headings())) + ")")
+        return False
+
+    def wait_for_quiet(self, sound, timeout=STEP_TIMEOUT):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end and sound.sounding():
+            self.pump(0.05)
+
+    # -- input ------------------------------------------------------------------------------
+
+    def key(self, name, note=None):
+        self.events.append((time.time(), "key", name + (" (" + note + ")" if note else "")))
+        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=False)
+        self.pump(0.05)
+
+    def mark(self, text):
+        self.events.append((time.time(), "mark", text))
+
+    def fail(self, text):
+        self.failures.append(text)
+        self.mark("FAIL: " + text)
+
+    def focus_window(self):
+        end = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < end and not self.window_id:
+            found = subprocess.run(["xdotool", "search", "--pid", str(self.args.app_pid), "--onlyvisible"],
+                                   capture_output=True, text=True).stdout.split()
+            self.window_id = found[-1] if found else None
+            self.pump(0.2)
+        if not self.window_id:
+            raise SystemExit("FAIL: the program's window never showed")
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id], check=False)
+
+    # -- what was said ----------------------------------------------------------------------
+
+    def spoken(self):
+        lines = []
+        try:
+            with open(self.args.spoken, encoding="utf-8", errors="replace") as log:
+                for line in log:
+                    stamp, _, text = line.rstrip("\n").partition(" ")
+                    try:
+                        lines.append((float(stamp), text))
+                    except ValueError:
+                        if lines:  # a message with a line break in it
+                            lines[-1] = (lines[-1][0], lines[-1][1] + " " + line.strip())
+        except FileNotFoundError:
+            pass
+        return lines
+
+    def wait_for_orca(self):
+        end = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < end:
+            if self.spoken():
+                return
+            self.pump(0.2)
+        raise SystemExit("FAIL: Orca never spoke (is speech-dispatcher up?)")
+
+    # -- the round --------------------------------------------------------------------------
+
+    def play(self):
+        texts = self.texts
+        self.find_app()
+        self.wait_for_orca()
+        self.focus_window()
+        self.pump(3.0)
+        self.mark("home screen")
+
+        # The settings sheet: Ctrl+, then Tab once inside it, then Escape.
+        self.key("ctrl+comma")
+        self.pump(2.0)
+        focus = self.focused()
+        if focus is None or focus.getRole() == pyatspi.ROLE_DIALOG or not focus.name:
+            self.fail("Ctrl+, left focus on %r, not on a named control of the sheet"
+                      % (focus.getRoleName() + " " + focus.name if focus else None))
+        self.key("Tab")
+        self.pump(1.0)
+        self.key("Escape")
+        self.pump(2.0)
+
+        # The first exercise (single notes), whose content is chosen in a menu.
+        self.key("Return", "first exercise card")
+        self.pump(3.0)
+        for _ in range(10):
+            focus = self.focused()
+            if focus is not None and focus.getRole() == pyatspi.ROLE_COMBO_BOX:
+                break
+            self.key("shift+Tab")
+            self.pump(0.8)
+        else:
+            self.fail("the content menu was never focused")
+        self.key("space", "open the content menu")
+        self.pump(1.5)
+        self.key("Down")
+        self.pump(1.0)
+        self.key("Escape")
+        self.pump(1.5)
+        for _ in range(12):
+            focus = self.focused()
+            if focus is not None and focus.name == texts["start"]:
+                break
+            self.key("Tab")
+            self.pump(0.8)
+        else:
+            self.fail("the start button was never focused")
+
+        sound = SoundWatch()
+        sound.start()
+        self.sound = sound
+        self.key("Return", "start the round")
+        question = 0
+        while True:
+            question += 1
+            if not self.wait_for_heading(texts["answering"] | {texts["end"]} | texts["failed"],
+                                         "question %d" % question):
+                break
+            if texts["end"] in self.headings():
+                break
+            if question == 3:
+                self.mark("question 3: no answer, waiting for the time-out")
+                self.wait_for_heading(texts["revealed"], "the time-out's reveal", 20)
+            elif question == 4:
+                # The window leaves the foreground while the next question sounds.
+                self.key("1")
+                self.wait_for_heading(texts["revealed"], "the reveal")
+                self.pump(2.0)
+                self.key("Return", "next question")
+                end = time.monotonic() + 10
+                while time.monotonic() < end and not sound.sounding():
+                    self.pump(0.02)
+                self.pump(0.3)
+                other = subprocess.Popen(["xmessage", "-geometry", "+900+900", "another window"])
+                time.sleep(0.5)
+                found = subprocess.run(["xdotool", "search", "--pid", str(other.pid)],
+                                       capture_output=True, text=True).stdout.split()
+                self.mark("the window loses the focus to another window")
+                if found:
+                    subprocess.run(["xdotool", "windowfocus", found[-1]], check=False)
+                self.wait_for_heading(texts["failed"], "the pause")
+                self.pump(3.0)
+                other.terminate()
+                self.mark("back to the window")
+                subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id], check=False)
+                self.pump(2.0)
+                self.key("r", "resume")
+                continue
+            else:
+                self.key("1" if question != 2 else "2", "answer")
+                self.wait_for_heading(texts["revealed"], "the reveal")
+            self.pump(2.5)
+            if question == 1:
+                # The answers stay in the Tab order after the reveal.
+                self.wait_for_quiet(sound)
+                for _ in range(3):
+                    self.key("Tab")
+                    self.pump(1.0)
+                for _ in range(3):
+                    self.key("shift+Tab")
+                    self.pump(0.6)
+                self.pump(1.0)
+            self.wait_for_quiet(sound)
+            self.key("Return", "next question")
+            self.pump(0.5)
+        self.pump(4.0)
+        self.key("Down")
+        self.pump(1.5)
+        self.key("Down")
+        self.pump(2.0)
+        sound.stop()
+
+    # -- the transcript ---------------------------------------------------------------------
+
+    def report(self):
+        spoken = self.spoken()
+        sound_spans = getattr(self, "sound", None).spans if getattr(self, "sound", None) else []
+        timeline = list(self.events)
+        timeline += [(t, "say", text) for t, text in spoken]
+        for start, end in sound_spans:
+            timeline.append((start, "sound", "~~ sound starts"))
+            timeline.append((end, "sound", "~~ sound ends (%.1f s)" % (end - start)))
+        timeline.sort(key=lambda entry: entry[0])
+        origin = timeline[0][0] if timeline else 0
+        print("=== transcript (%s): time, then what happened; \"…\" is what Orca said" % self.args.language)
+        for stamp, kind, text in timeline:
+            if kind == "say":
+                print("%7.2f   \"%s\"" % (stamp - origin, text))
+            elif kind == "key":
+                print("%7.2f   [key %s]" % (stamp - origin, text))
+            elif kind == "mark":
+                print("%7.2f   -- %s" % (stamp - origin, text))
+            else:
+                print("%7.2f   %s" % (stamp - origin, text))
+
+        texts = self.texts
+        everything = " | ".join(text for _, text in spoken)
+
+        def said(what):
+            if hasattr(what, "search"):
+                return what.search(everything) is not None
+            return what in everything
+
+        for what, name in ((texts["question"], "the question number"), (texts["correct"], "the correct answer"),
+                           (texts["timeout"], "the time-out"), (texts["pause"], "the pause message"),
+                           (texts["end"], "the end-of-round title"), (texts["score"], "the score"),
+                           (texts["config"], "the round's size on the configuration screen"),
+                           (texts["right"], "a right answer")):
+            if not said(what):
+                self.failures.append("never spoken: " + name)
+
+        settings = [text for _, text in spoken if texts["settings"] in text and texts["dialog"] in text]
+        if len(settings) != 1:
+            self.failures.append("the settings dialog was named %d times, not once" % len(settings))
+
+        for stamp, text in spoken:
+            for start, end in sound_spans:
+                if start + 0.05 < stamp < end:
+                    self.failures.append("spoken over a sound at %.2f: %s" % (stamp - origin, text))
+        previous = None
+        for stamp, text in spoken:
+            if previous and text == previous[1] and stamp - previous[0] < 3.0:
+                self.failures.append("spoken twice at %.2f: %s" % (stamp - origin, text))
+            previous = (stamp, text)
+
+        if self.failures:
+            print("=== FAIL")
+            for failure in self.failures:
+                print("  " + failure)
+            return 1
+        print("=== PASS (%s): %d utterances, %d sounds, none over a sound" %
+              (self.args.language, len(spoken), len(sound_spans)))
+        return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--language", choices=sorted(TEXTS), required=True)
+    parser.add_argument("--spoken", required=True)
+    parser.add_argument("--app-pid", required=True)
+    parser.add_argument("--orca-debug")
+    args = parser.parse_args()
+    session = Round(args)
+    try:
+        session.play()
+    except SystemExit as error:
+        session.failures.append(str(error))
+    finally:
+        status = session.report()
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
