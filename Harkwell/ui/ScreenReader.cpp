@@ -180,7 +180,11 @@ public:
             qFuzzyIsNull(item()->opacity()))
             state.invisible = true;
         if (item()->activeFocusOnTab()) state.focusable = true;
-        if (item()->hasActiveFocus()) state.focused = true;
+        // A menu's highlighted row is where the keys act while the menu is open, though
+        // keyboard focus stays on the menu's field.
+        if (item()->hasActiveFocus() ||
+            (role() == QAccessible::ListItem && item()->property("highlighted").toBool()))
+            state.focused = true;
         if (!item()->isEnabled()) {
             state.disabled = true;
             state.focusable = false;
@@ -250,12 +254,31 @@ private:
     QPointer<QObject> attached_;
 };
 
+// The frame Qt Quick puts around a popup's content reads as a dialog without a name, so a reader
+// entering the settings sheet said "dialog" before the sheet's own "Settings, dialog". It is a
+// plain pane here; the content names itself.
+class PopupFrameAccessible : public ControlAccessible {
+public:
+    using ControlAccessible::ControlAccessible;
+    using ControlAccessible::text;
+    QAccessible::Role role() const override { return QAccessible::Pane; }
+    QString text(QAccessible::Text) const override { return {}; }
+    QStringList actionNames() const override { return {}; }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface || type == QAccessible::TextInterface
+                   ? nullptr
+                   : ControlAccessible::interface_cast(type);
+    }
+};
+
 bool isControl(QObject* object) {
     return object->inherits("QQuickAbstractButton") || object->inherits("QQuickComboBox");
 }
 
 QAccessibleInterface* controlFactory(const QString&, QObject* object) {
     auto* item = qobject_cast<QQuickItem*>(object);
+    if (item && object->inherits("QQuickPopupItem"))
+        return new PopupFrameAccessible(item, accessibleAttached(item));
     if (!item || !isControl(object)) return nullptr;
     QObject* attached = accessibleAttached(item);
     if (!attached) return nullptr;
@@ -354,6 +377,10 @@ void ScreenReader::report(QQuickItem* item) {
         return;
     }
     for (QQuickItem* child : item->childItems()) report(child);
+}
+
+void ScreenReader::focusMoved(QQuickItem* item) {
+    if (item && reporting() && isAccessibleElement(item)) send(item, QAccessible::Focus);
 }
 
 void ScreenReader::announce(QQuickItem* item) {

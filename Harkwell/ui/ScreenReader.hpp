@@ -36,6 +36,10 @@ public:
     // has no announcement event of its own, and Orca passes over alerts that are renamed.
     Q_INVOKABLE void announce(QQuickItem* item);
 
+    // Tells readers that what the keys act on is now `item`, though Qt's keyboard focus stays
+    // elsewhere (the highlighted row of an open menu).
+    Q_INVOKABLE void focusMoved(QQuickItem* item);
+
     // Reports now what is waiting for the next turn of the event loop.
     Q_INVOKABLE void flush();
 

@@ -43,7 +43,7 @@ Column {
         to: Math.max(1, session.flow.questionCount)
         // Readers speak a new value at once ("20 percent"); it reaches them once the question
         // has sounded, while the bar itself moves with the question.
-        property int heardIndex: session.flow.index
+        property int heardIndex: -1
         value: heardIndex + 1
         Connections {
             target: session.flow

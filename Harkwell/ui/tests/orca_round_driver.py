@@ -42,9 +42,11 @@ TEXTS = {
         "pause": "播放已暂停",
         "question": re.compile(r"第 ?\d+ ?题"),
         "score": re.compile(r"答对 ?\d+ ?/ ?\d+"),
-        "config": "每轮",
+        "config": "本轮",
         "dialog": "对话框",
         "start": "开始聆听",
+        "first": "单音听辨",
+        "next": {"下一题", "结束练习"},
     },
     "en": {
         "answering": {"What did you hear?", "Which EQ band changed?"},
@@ -58,9 +60,11 @@ TEXTS = {
         "pause": "Playback paused",
         "question": re.compile(r"Question \d+ of \d+"),
         "score": re.compile(r"\d+ of \d+ correct"),
-        "config": "per round",
+        "config": "this round",
         "dialog": "dialog",
         "start": "Start Listening",
+        "first": "Single Notes",
+        "next": {"Next Question", "Finish Round"},
     },
 }
 
@@ -166,12 +170,28 @@ class Round:
         return names
 
     def focused(self):
+        """The innermost focused element (containers of the focus may report focus too)."""
+        found = None
         for acc in self.nodes():
             try:
                 if acc.getState().contains(pyatspi.STATE_FOCUSED):
-                    return acc
+                    found = acc
             except Exception:
                 pass
+        return found
+
+    def move_focus(self, wanted, what, key="Tab", limit=14):
+        """Presses `key` until the focused element satisfies `wanted`."""
+        for _ in range(limit):
+            focus = self.focused()
+            try:
+                if focus is not None and wanted(focus):
+                    return focus
+            except Exception:
+                pass
+            self.key(key)
+            self.pump(0.8)
+        self.fail(what + " was never focused")
         return None
 
     def wait_for_heading(self, wanted, what, timeout=STEP_TIMEOUT):
@@ -261,60 +281,70 @@ class Round:
         self.pump(2.0)
 
         # The first exercise (single notes), whose content is chosen in a menu.
-        self.key("Return", "first exercise card")
+        self.move_focus(lambda acc: acc.getRole() == pyatspi.ROLE_PUSH_BUTTON and acc.name == texts["first"],
+                        "the first exercise card")
+        self.key("Return", "open the exercise")
         self.pump(3.0)
-        for _ in range(10):
-            focus = self.focused()
-            if focus is not None and focus.getRole() == pyatspi.ROLE_COMBO_BOX:
-                break
-            self.key("shift+Tab")
-            self.pump(0.8)
-        else:
-            self.fail("the content menu was never focused")
-        self.key("space", "open the content menu")
-        self.pump(1.5)
-        self.key("Down")
+        if self.move_focus(lambda acc: acc.getRole() == pyatspi.ROLE_COMBO_BOX, "the content menu", "shift+Tab"):
+            self.key("space", "open the content menu")
+            self.pump(1.5)
+            self.key("Down")
+            self.pump(1.0)
+            self.key("Escape")
+            self.pump(1.5)
+        self.move_focus(lambda acc: acc.name == texts["start"], "the start button")
         self.pump(1.0)
-        self.key("Escape")
-        self.pump(1.5)
-        for _ in range(12):
-            focus = self.focused()
-            if focus is not None and focus.name == texts["start"]:
-                break
-            self.key("Tab")
-            self.pump(0.8)
-        else:
-            self.fail("the start button was never focused")
 
         sound = SoundWatch()
         sound.start()
         self.sound = sound
         self.key("Return", "start the round")
         question = 0
+        paused = False
         while True:
-            question += 1
-            if not self.wait_for_heading(texts["answering"] | {texts["end"]} | texts["failed"],
-                                         "question %d" % question):
-                break
+            # A new question once the progress a reader hears has moved on, or the end.
+            end = time.monotonic() + STEP_TIMEOUT
+            while time.monotonic() < end:
+                if texts["end"] in self.headings() or (self.progress() > question and
+                                                       self.headings() & texts["answering"]):
+                    break
+                self.pump(0.1)
             if texts["end"] in self.headings():
                 break
+            if self.progress() <= question:
+                self.fail("question %d never came" % (question + 1))
+                break
+            question = self.progress()
+            self.pump(1.0)
             if question == 3:
                 self.mark("question 3: no answer, waiting for the time-out")
                 self.wait_for_heading(texts["revealed"], "the time-out's reveal", 20)
-            elif question == 4:
-                # The window leaves the foreground while the next question sounds.
-                self.key("1")
+            else:
+                self.key("2" if question == 2 else "1", "answer")
                 self.wait_for_heading(texts["revealed"], "the reveal")
-                self.pump(2.0)
-                self.key("Return", "next question")
+            self.pump(1.5)
+            if question == 1:
+                # The answers stay in the Tab order after the reveal (quickly: the next
+                # question starts by itself 8 seconds after the reveal).
+                for _ in range(2):
+                    self.key("Tab")
+                    self.pump(0.7)
+                self.move_focus(lambda acc: acc.name in texts["next"], "the next button", "shift+Tab", 4)
+            self.key("Return", "next question")
+            if question == 4 and not paused:
+                # The window leaves the foreground while the next question sounds.
+                paused = True
                 end = time.monotonic() + 10
                 while time.monotonic() < end and not sound.sounding():
                     self.pump(0.02)
                 self.pump(0.3)
                 other = subprocess.Popen(["xmessage", "-geometry", "+900+900", "another window"])
-                time.sleep(0.5)
-                found = subprocess.run(["xdotool", "search", "--pid", str(other.pid)],
-                                       capture_output=True, text=True).stdout.split()
+                found = []
+                end = time.monotonic() + 5
+                while not found and time.monotonic() < end:
+                    found = subprocess.run(["xdotool", "search", "--classname", "xmessage"],
+                                           capture_output=True, text=True).stdout.split()
+                    self.pump(0.1)
                 self.mark("the window loses the focus to another window")
                 if found:
                     subprocess.run(["xdotool", "windowfocus", found[-1]], check=False)
@@ -325,23 +355,6 @@ class Round:
                 subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id], check=False)
                 self.pump(2.0)
                 self.key("r", "resume")
-                continue
-            else:
-                self.key("1" if question != 2 else "2", "answer")
-                self.wait_for_heading(texts["revealed"], "the reveal")
-            self.pump(2.5)
-            if question == 1:
-                # The answers stay in the Tab order after the reveal.
-                self.wait_for_quiet(sound)
-                for _ in range(3):
-                    self.key("Tab")
-                    self.pump(1.0)
-                for _ in range(3):
-                    self.key("shift+Tab")
-                    self.pump(0.6)
-                self.pump(1.0)
-            self.wait_for_quiet(sound)
-            self.key("Return", "next question")
             self.pump(0.5)
         self.pump(4.0)
         self.key("Down")
@@ -349,6 +362,16 @@ class Round:
         self.key("Down")
         self.pump(2.0)
         sound.stop()
+
+    def progress(self):
+        """The question number a reader hears from the progress bar."""
+        for acc in self.nodes():
+            try:
+                if acc.getRole() == pyatspi.ROLE_PROGRESS_BAR:
+                    return int(acc.queryValue().currentValue)
+            except Exception:
+                pass
+        return 0
 
     # -- the transcript ---------------------------------------------------------------------
 

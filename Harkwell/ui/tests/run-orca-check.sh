@@ -64,7 +64,7 @@ source "$top/scripts/pulse-server.sh"
 pulse_server_start
 
 # speech-dispatcher whose only module writes "time text" lines: what a voice would have said.
-# No delimiters: a message is written whole, as the reader sent it.
+# A delimiter no message holds: each is written whole, as the reader sent it.
 spoken="$work/spoken.log"
 : >"$spoken"
 cat >"$work/speechd/speechd.conf" <<EOF
@@ -81,11 +81,14 @@ EOF
 chmod +x "$work/speak"
 cat >"$work/speechd/modules/harkwell-log.conf" <<EOF
 GenericExecuteSynth "$work/speak \\'\$DATA\\'"
-GenericDelimiters ""
+GenericDelimiters "|"
 GenericMaxChunkLength 10000
 AddVoice "$language" "MALE1" "default"
-GenericLanguage "$language" "$language" "utf-8"
 EOF
+# Text in UTF-8 whichever form of the language the reader asks for (else ISO 8859-1).
+for code in zh zh-cn zh-CN cmn en en-us en-US en-gb; do
+  echo "GenericLanguage \"$code\" \"$code\" \"utf-8\"" >>"$work/speechd/modules/harkwell-log.conf"
+done
 export SPEECHD_ADDRESS="unix_socket:$work/run/speechd.sock"
 speech-dispatcher -s -t 0 -C "$work/speechd" -m /usr/lib/speech-dispatcher-modules \
   -c unix_socket -S "$work/run/speechd.sock" >"$work/speechd.out" 2>&1 &
@@ -99,7 +102,14 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/ap
 pids+=($!)
 app_pid=$!
 
-# Orca with its own preferences and, for Chinese, its Chinese messages and role names.
+# Orca with its own preferences and, for Chinese, its Chinese messages and role names. Its echo
+# of the keys pressed is off: what the keys say is the user's choice, not the program's speech.
+mkdir -p "$work/orca/prefs"
+cat >"$work/orca/prefs/user-settings.conf" <<EOF
+{"general": {"firstStart": false, "enableKeyEcho": false},
+ "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {}}},
+ "pronunciations": {}, "keybindings": {}}
+EOF
 orca_language=()
 [ "$language" = zh ] && orca_language=(LANGUAGE=zh_CN:zh)
 env "${orca_language[@]}" XDG_CONFIG_HOME="$work/orca" XDG_DATA_HOME="$work/orca" \
