@@ -135,7 +135,11 @@ public:
     QString text(QAccessible::Text kind) const override {
         if (!attached_) return {};
         switch (kind) {
-        case QAccessible::Name: return attached_->property("name").toString();
+        case QAccessible::Name: {
+            // Until its binding has run, the name is the control's text, as in Qt's own interface.
+            const QString name = attached_->property("name").toString();
+            return name.isEmpty() ? item()->property("text").toString() : name;
+        }
         case QAccessible::Description: return attached_->property("description").toString();
         case QAccessible::Value: return role() == QAccessible::ComboBox ? shownText() : QString();
         default: return {};

@@ -494,10 +494,12 @@ void AccessibilityTests::announcementsReachTheReader() {
     QVERIFY(bar);
     // Orca speaks a notification that shows, and inside a status bar without its role name.
     QCOMPARE(bar->role(), QAccessible::StatusBar);
-    QCOMPARE(bar->childCount(), 1);
+    QVERIFY(bar->childCount() > 1);
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QCOMPARE(bar->child(i)->role(), QAccessible::Notification);
+        QVERIFY(bar->child(i)->text(QAccessible::Name).isEmpty());
+    }
     QAccessibleInterface* notice = bar->child(0);
-    QCOMPARE(notice->role(), QAccessible::Notification);
-    QVERIFY(notice->text(QAccessible::Name).isEmpty());
 
     recorded.clear();
     QMetaObject::invokeMethod(region, "say", Q_ARG(QString, QStringLiteral("时间到了")));
@@ -505,12 +507,17 @@ void AccessibilityTests::announcementsReachTheReader() {
     QCOMPARE(presented(), QStringList{QStringLiteral("时间到了")});
     QVERIFY(recordedFor(notice->object(), QAccessible::NameChanged));
 
+    // The next message comes from another notification: a reader that reads the first one's
+    // name late still hears the first message.
+    QMetaObject::invokeMethod(region, "say", Q_ARG(QString, QStringLiteral("听对了")));
+    QCOMPARE(presented(), (QStringList{QStringLiteral("时间到了"), QStringLiteral("听对了")}));
+    QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("时间到了"));
     // The same words again are spoken again: a message is news each time it is given.
-    QMetaObject::invokeMethod(region, "say", Q_ARG(QString, QStringLiteral("时间到了")));
-    QCOMPARE(presented().size(), 2);
+    QMetaObject::invokeMethod(region, "say", Q_ARG(QString, QStringLiteral("听对了")));
+    QCOMPARE(presented().size(), 3);
     // Nothing is not a message.
     QMetaObject::invokeMethod(region, "say", Q_ARG(QString, QString()));
-    QCOMPARE(presented().size(), 2);
+    QCOMPARE(presented().size(), 3);
 }
 
 void AccessibilityTests::aRoundIsSpokenOnceAndNeverOverItsSound_data() {

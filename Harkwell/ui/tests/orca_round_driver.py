@@ -250,6 +250,20 @@ class Round:
             pass
         return lines
 
+    def wait_for_silence(self, quiet=1.0, limit=8.0):
+        """Until Orca has said nothing for `quiet` seconds: a user hears a message out before
+        moving on (Orca runs late on a busy machine)."""
+        end = time.monotonic() + limit
+        last = len(self.spoken())
+        since = time.monotonic()
+        while time.monotonic() < end:
+            self.pump(0.1)
+            now = len(self.spoken())
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+
     def wait_for_orca(self):
         end = time.monotonic() + STEP_TIMEOUT
         while time.monotonic() < end:
@@ -330,6 +344,7 @@ class Round:
                     self.key("Tab")
                     self.pump(0.7)
                 self.move_focus(lambda acc: acc.name in texts["next"], "the next button", "shift+Tab", 4)
+            self.wait_for_silence()
             self.key("Return", "next question")
             if question == 4 and not paused:
                 # The window leaves the foreground while the next question sounds.
@@ -353,7 +368,7 @@ class Round:
                 other.terminate()
                 self.mark("back to the window")
                 subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id], check=False)
-                self.pump(2.0)
+                self.wait_for_silence()
                 self.key("r", "resume")
             self.pump(0.5)
         self.pump(4.0)

@@ -39,9 +39,14 @@ pids=()
 finish() {
   local index
   # Started last, stopped first.
+  local pid
   for ((index = ${#pids[@]} - 1; index >= 0; index--)); do
-    kill "${pids[index]}" 2>/dev/null || true
-    wait "${pids[index]}" 2>/dev/null || true
+    pid="${pids[index]}"
+    kill "$pid" 2>/dev/null || true
+    # Orca may not end on SIGTERM.
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
   pulse_server_stop || true
   if [ -n "${HARKWELL_ORCA_KEEP:-}" ]; then echo "logs kept in $work"; else rm -rf "$work"; fi
