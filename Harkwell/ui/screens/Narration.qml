@@ -50,10 +50,10 @@ Item {
 
     // The text an item shows, or nothing if it is hidden.
     function shown(name: string): string {
-        const item = named(content, name)
-        if (!item || !item.visible || item.text === undefined)
+        const label = named(content, name) as Text
+        if (!label || !label.visible)
             return ""
-        return String(item.text)
+        return label.text
     }
 
     // The separators that only space a line out are read as a pause, not as a symbol.

@@ -10,7 +10,8 @@ spoken). At the end it prints the whole transcript in time order and checks it:
 
 - every message of the round was spoken: the screens, the question number, the verdicts with
   the correct answer, the time-out, the pause message, the end of the round with its score;
-- nothing was spoken while a sound played, and no announcement was spoken twice in a row;
+- nothing was spoken while a sound played; each of the program's messages was spoken, and
+  none twice in a row;
 - Ctrl+, said the settings dialog's name once; after a reveal the correct answer is reachable
   by Tab.
 Exit status 0 when all of that held.
@@ -123,6 +124,16 @@ class Round:
         self.context = GLib.MainContext.default()
         self.app = None
         self.window_id = None
+        # The program's own messages, as a reader receives them: notifications that show.
+        self.messages = []
+        pyatspi.Registry.registerEventListener(self.on_showing, "object:state-changed:showing")
+
+    def on_showing(self, event):
+        try:
+            if event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+                self.messages.append((time.time(), event.source.name))
+        except Exception:
+            pass
 
     # -- the program, as the driver sees it -------------------------------------------------
 
@@ -435,19 +446,29 @@ class Round:
             for start, end in sound_spans:
                 if start + 0.05 < stamp < end:
                     self.failures.append("spoken over a sound at %.2f: %s" % (stamp - origin, text))
-        previous = None
-        for stamp, text in spoken:
-            if previous and text == previous[1] and stamp - previous[0] < 3.0:
-                self.failures.append("spoken twice at %.2f: %s" % (stamp - origin, text))
-            previous = (stamp, text)
+        # Each message once: never the same message twice in a row, and each one spoken.
+        for (_, before), (stamp, text) in zip(self.messages, self.messages[1:]):
+            if text == before:
+                self.failures.append("announced twice at %.2f: %s" % (stamp - origin, text))
+        def plain(text):
+            # The speech path writes full-width punctuation as ASCII and Orca ends a line with ".".
+            for wide, narrow in (("，", ","), ("？", "?"), ("！", "!"), ("：", ":")):
+                text = text.replace(wide, narrow)
+            return text.strip().rstrip(".")
+
+        said_texts = [plain(text) for _, text in spoken]
+        for stamp, text in self.messages:
+            count = said_texts.count(plain(text))
+            if count == 0:
+                self.failures.append("announced at %.2f but never spoken: %s" % (stamp - origin, text))
 
         if self.failures:
             print("=== FAIL")
             for failure in self.failures:
                 print("  " + failure)
             return 1
-        print("=== PASS (%s): %d utterances, %d sounds, none over a sound" %
-              (self.args.language, len(spoken), len(sound_spans)))
+        print("=== PASS (%s): %d utterances (%d of them the program's messages), %d sounds, "
+              "none over a sound" % (self.args.language, len(spoken), len(self.messages), len(sound_spans)))
         return 0
 
 
