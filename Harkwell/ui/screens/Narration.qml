@@ -34,7 +34,9 @@ Item {
     implicitWidth: 1
     implicitHeight: 1
 
-    function named(node: Item, name: string): Item {
+    // Left to the interpreter (no types): run compiled ahead of time, the walk crashed on the
+    // items of a screen that had just been replaced and waited to be deleted.
+    function named(node, name) {
         if (!node)
             return null
         if (node.objectName === name)
