@@ -14,6 +14,7 @@
 #include "AppSetup.hpp"
 #include "BankCheckCommand.hpp"
 #include "RenderPool.hpp"
+#include "ScreenReader.hpp"
 #include "SignalQuit.hpp"
 #include "StartupCheck.hpp"
 #include "Warmup.hpp"
@@ -144,6 +145,8 @@ int main(int argc, char* argv[]) {
 
     QQmlApplicationEngine engine;
     harkwell::prepareEngine(engine);
+    // Before any control exists: an item keeps the accessibility interface it gets first.
+    harkwell::ScreenReader::installInterfaces();
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

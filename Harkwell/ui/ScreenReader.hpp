@@ -32,12 +32,21 @@ public:
     Q_INVOKABLE void watch(QQuickItem* root);
 
     // Speaks `item`'s accessible name, which has just changed: NameChanged, then ObjectShow
-    // (state-changed:showing, on which readers present an alert) and Alert (what the Windows
-    // and macOS bridges announce). Qt 6.4 has no announcement event of its own.
+    // (state-changed:showing, on which Orca speaks an item of the Notification role). Qt 6.4
+    // has no announcement event of its own, and Orca passes over alerts that are renamed.
     Q_INVOKABLE void announce(QQuickItem* item);
+
+    // Tells readers that what the keys act on is now `item`, though Qt's keyboard focus stays
+    // elsewhere (the highlighted row of an open menu).
+    Q_INVOKABLE void focusMoved(QQuickItem* item);
 
     // Reports now what is waiting for the next turn of the event loop.
     Q_INVOKABLE void flush();
+
+    // Gives progress bars and controls the accessibility interfaces readers need (their value,
+    // their disabled state, a combo box's text). Call before the window's controls exist, as
+    // Qt keeps the interface an item got first; constructing a ScreenReader also does it.
+    static void installInterfaces();
 
     // Sends every report to `sink` instead of Qt's accessibility layer, whether or not a
     // reader is active (offscreen there never is one); an empty sink restores the default.

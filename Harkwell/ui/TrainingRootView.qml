@@ -69,6 +69,11 @@ FocusScope {
         suspended: root.settingsShown
     }
 
+    Narration {
+        model: root.model
+        content: stack
+    }
+
     RoundKeys {
         id: roundKeys
         scrolling: scrollControl
@@ -177,6 +182,12 @@ FocusScope {
         palette: root.palette
         presented: root.settingsShown
         onDismissed: root.settingsShown = false
+        // Into the sheet: a reader says the dialog's name as focus enters it.
+        onOpened: {
+            const first = focusPlacement.named(settingsSheet.contentItem, "done-button")
+            if (first)
+                first.forceActiveFocus(Qt.TabFocusReason)
+        }
         // Back to the button that opened it.
         onClosed: {
             const button = [focusPlacement.named(stack, "settings-button"), focusPlacement.named(stack, "settings-button-compact")]

@@ -79,8 +79,14 @@ T.ItemDelegate {
         acceptedButtons: Qt.AllButtons
     }
 
+    // Readers follow the highlight through the open list.
+    onHighlightedChanged: {
+        if (highlighted)
+            ScreenReader.focusMoved(row)
+    }
     Accessible.onPressAction: row.clicked()
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: chosen
+    Accessible.selected: chosen
 }

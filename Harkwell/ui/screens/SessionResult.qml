@@ -20,7 +20,8 @@ Column {
         visible: result.flow.hasResult
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        text: result.appModel.verdict
+        // Empty until the reveal: a hidden text is still read by accessibility clients.
+        text: result.flow.hasResult ? result.appModel.verdict : ""
         font.pixelSize: AppPalette.subheadline
         font.weight: Font.DemiBold
     }
@@ -29,7 +30,7 @@ Column {
         visible: result.flow.hasResult
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        text: result.flow.currentQuestion ? Tr.t(result.flow.currentQuestion.label) : ""
+        text: result.flow.hasResult && result.flow.currentQuestion ? Tr.t(result.flow.currentQuestion.label) : ""
         font.pixelSize: AppPalette.caption
         color: AppPalette.muted
     }

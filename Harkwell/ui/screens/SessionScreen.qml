@@ -41,14 +41,25 @@ Column {
         implicitHeight: 6
         from: 0
         to: Math.max(1, session.flow.questionCount)
-        value: session.flow.index + 1
+        // Readers speak a new value at once ("20 percent"); it reaches them once the question
+        // has sounded, while the bar itself moves with the question.
+        property int heardIndex: -1
+        value: heardIndex + 1
+        Connections {
+            target: session.flow
+            function onPhaseChanged(): void {
+                const phase = session.flow.phase
+                if (phase === Training.SessionPhase.Answering || phase === Training.SessionPhase.Failed)
+                    progress.heardIndex = session.flow.index
+            }
+        }
         background: Rectangle {
             radius: 3
             color: Qt.rgba(1, 1, 1, 0.1)
         }
         contentItem: Item {
             Rectangle {
-                width: progress.visualPosition * parent.width
+                width: Math.min(1, (session.flow.index + 1) / progress.to) * parent.width
                 height: parent.height
                 radius: 3
                 color: AppPalette.accent
@@ -81,18 +92,6 @@ Column {
         fontSizeMode: Text.Fit
         minimumPixelSize: 14
         Accessible.role: Accessible.Heading
-
-        // Spoken as they happen: the phase (with the pause message) and the verdict.
-        LiveRegion {
-            objectName: "phase-announcement"
-            message: session.flow.errorMessage !== ""
-                     ? Tr.t(session.appModel.phaseTitle) + " " + Tr.t(session.flow.errorMessage)
-                     : Tr.t(session.appModel.phaseTitle)
-        }
-        LiveRegion {
-            objectName: "verdict-announcement"
-            message: session.hasResult ? session.appModel.verdict : ""
-        }
     }
 
     // 4. How to listen to this question.
@@ -153,10 +152,15 @@ Column {
             compact: session.compact
             marked: session.hasResult && !!session.question && modelData.id === session.question.answer
             chosen: session.hasResult && modelData.id === session.flow.selectedOption
-            enabled: session.flow.canAnswer
+            // Still enabled once revealed, so that Tab reaches the marked answer; pressing one
+            // then changes nothing.
+            enabled: session.flow.canAnswer || session.hasResult
             opacity: !session.flow.canAnswer && !session.hasResult ? 0 : 1
             Accessible.ignored: opacity === 0
-            onClicked: session.appModel.answer(optionID)
+            onClicked: {
+                if (session.flow.canAnswer)
+                    session.appModel.answer(optionID)
+            }
         }
     }
 

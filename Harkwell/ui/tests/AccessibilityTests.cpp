@@ -21,6 +21,7 @@
 
 #include "AppModel.hpp"
 #include "AppSetup.hpp"
+#include "Localization.hpp"
 #include "RoundState.hpp"
 #include "ScreenReader.hpp"
 #include "TrainingEnums.hpp"
@@ -34,10 +35,28 @@ namespace {
 struct Recorded {
     QPointer<QObject> object;
     QAccessible::Event type;
+    bool duringSound;
+    QString name;
 };
 std::vector<Recorded> recorded;
+QPointer<harkwell::RoundState> soundingFlow;
 
-void record(QAccessibleEvent& event) { recorded.push_back({event.object(), event.type()}); }
+void record(QAccessibleEvent& event) {
+    QAccessibleInterface* iface = event.accessibleInterface();
+    recorded.push_back({event.object(), event.type(), soundingFlow && soundingFlow->isPlaying(),
+                        iface ? iface->text(QAccessible::Name) : QString()});
+}
+
+// What the window's reader was asked to speak: the names of notifications as they showed.
+QStringList presented() {
+    QStringList messages;
+    for (const auto& entry : recorded) {
+        if (entry.type != QAccessible::ObjectShow || !entry.object) continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(entry.object);
+        if (iface && iface->role() == QAccessible::Notification) messages << entry.name;
+    }
+    return messages;
+}
 
 bool recordedFor(QObject* object, QAccessible::Event type) {
     for (const auto& entry : recorded) {
@@ -78,8 +97,15 @@ private slots:
     void chipsAndSegmentsReadAsRadioButtons();
     void filterMenuOpensByPress();
     void controlsThatAppearAreReported();
-    void sessionExposesProgressAnswersAndAnnouncements();
+    void sessionExposesProgressAnswersAndResults();
     void announcementsReachTheReader();
+    void aRoundIsSpokenOnceAndNeverOverItsSound_data();
+    void aRoundIsSpokenOnceAndNeverOverItsSound();
+    void theCorrectAnswerIsHiddenUntilTheReveal();
+    void revealedAnswersStayInTheTabOrder();
+    void disabledControlsReportThemselvesDisabled();
+    void settingsShortcutFocusesTheSheetsFirstControl();
+    void filterMenuTellsItsValueAndMarksTheChosenRow();
 
 private:
     QQuickItem* find(const QString& name) const;
@@ -112,6 +138,7 @@ void AccessibilityTests::initTestCase() {
     // Offscreen there is no accessibility bridge, so Qt never counts as active and sends no
     // events: the reports of ScreenReader are caught on their way out instead.
     harkwell::ScreenReader::redirect(record);
+    harkwell::ScreenReader::installInterfaces();
     // Before any control exists: controls set their roles when accessibility is switched on.
     QAccessible::setActive(true);
 }
@@ -133,6 +160,7 @@ void AccessibilityTests::init() {
                       QUrl());
     model_ = rig_.makeModel(QStringLiteral("shipped"), window_.get());
     QVERIFY(model_);
+    soundingFlow = model_->flow();
     QObject* created = component.createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue(model_.data())}});
     QVERIFY2(created, qPrintable(component.errorString()));
@@ -148,6 +176,7 @@ void AccessibilityTests::init() {
 }
 
 void AccessibilityTests::cleanup() {
+    Localization::instance()->setLanguage(QStringLiteral("zh"));
     delete root_.data();
     window_.reset();
     engine_.reset();
@@ -420,7 +449,7 @@ void AccessibilityTests::controlsThatAppearAreReported() {
     }
 }
 
-void AccessibilityTests::sessionExposesProgressAnswersAndAnnouncements() {
+void AccessibilityTests::sessionExposesProgressAnswersAndResults() {
     PRESS("category-triad");
     recorded.clear();
     PRESS("start-round");
@@ -437,13 +466,6 @@ void AccessibilityTests::sessionExposesProgressAnswersAndAnnouncements() {
     QCOMPARE(value->minimumValue().toDouble(), 0.0);
     QCOMPARE(value->maximumValue().toDouble(), 10.0);
 
-    // Each phase was spoken as it came, in the words of the heading.
-    QQuickItem* phase = find(QStringLiteral("phase-announcement"));
-    QVERIFY(phase);
-    QVERIFY(recordedFor(phase, QAccessible::NameChanged));
-    QCOMPARE(QAccessible::queryAccessibleInterface(phase)->text(QAccessible::Name),
-             QStringLiteral("你听到了什么？"));
-
     const QVariantMap question = flow->currentQuestion().toMap();
     const QString correct = question.value(QStringLiteral("answer")).toString();
     QString wrong;
@@ -457,7 +479,6 @@ void AccessibilityTests::sessionExposesProgressAnswersAndAnnouncements() {
     QVERIFY(right->text(QAccessible::Description).isEmpty());
     QVERIFY(!chosen->state().selected);
 
-    recorded.clear();
     press(QStringLiteral("answer-") + wrong);
     if (QTest::currentTestFailed()) return;
     QTest::qWait(20);
@@ -466,19 +487,17 @@ void AccessibilityTests::sessionExposesProgressAnswersAndAnnouncements() {
     QVERIFY(chosen->state().selected);
     QVERIFY(chosen->text(QAccessible::Description).isEmpty());
 
-    QQuickItem* verdict = find(QStringLiteral("verdict-announcement"));
-    QVERIFY(verdict);
-    QVERIFY(recordedFor(verdict, QAccessible::NameChanged));
-    QVERIFY(recordedFor(verdict, QAccessible::Alert));
-    QCOMPARE(QAccessible::queryAccessibleInterface(verdict)->text(QAccessible::Name), model_->verdict());
-
-    // The pause message comes with the phase that it explains.
-    recorded.clear();
-    model_->pauseForInterruption();
-    QTRY_VERIFY(recordedFor(phase, QAccessible::NameChanged));
-    const QString spoken = QAccessible::queryAccessibleInterface(phase)->text(QAccessible::Name);
-    QVERIFY2(spoken.startsWith(QStringLiteral("声音暂时没有播放成功")), qPrintable(spoken));
-    QVERIFY2(spoken.contains(flow->errorMessage()), qPrintable(spoken));
+    // The progress a reader hears moves once the next question's sound has ended, not while
+    // it plays.
+    QVERIFY(reaches(Training::SessionPhase::Revealed));
+    model_->nextQuestion();
+    QCOMPARE(flow->index(), 1);
+    QVERIFY(flow->isPlaying());
+    QCOMPARE(value->currentValue().toDouble(), 1.0);
+    QQuickItem* bar = find(QStringLiteral("round-progress"));
+    QVERIFY(bar->property("visualPosition").toDouble() >= 0.0);
+    QVERIFY(reaches(Training::SessionPhase::Answering));
+    QCOMPARE(value->currentValue().toDouble(), 2.0);
 }
 
 void AccessibilityTests::announcementsReachTheReader() {
@@ -492,22 +511,283 @@ void AccessibilityTests::announcementsReachTheReader() {
     QVERIFY2(created, qPrintable(component.errorString()));
     auto* region = qobject_cast<QQuickItem*>(created.get());
     region->setParentItem(window_->contentItem());
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(region);
-    QVERIFY(iface);
-    QCOMPARE(iface->role(), QAccessible::AlertMessage);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(region);
+    QVERIFY(bar);
+    // Orca speaks a notification that shows, and inside a status bar without its role name.
+    QCOMPARE(bar->role(), QAccessible::StatusBar);
+    QVERIFY(bar->childCount() > 1);
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QCOMPARE(bar->child(i)->role(), QAccessible::Notification);
+        QVERIFY(bar->child(i)->text(QAccessible::Name).isEmpty());
+    }
+    QAccessibleInterface* notice = bar->child(0);
 
     recorded.clear();
-    region->setProperty("message", QStringLiteral("时间到了"));
-    QTRY_VERIFY(recordedFor(region, QAccessible::NameChanged));
-    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("时间到了"));
-    QVERIFY(recordedFor(region, QAccessible::Alert));
-    QVERIFY(recordedFor(region, QAccessible::ObjectShow));
+    QMetaObject::invokeMethod(region, "say", Q_ARG(QString, QStringLiteral("时间到了")));
+    QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("时间到了"));
+    QCOMPARE(presented(), QStringList{QStringLiteral("时间到了")});
+    QVERIFY(recordedFor(notice->object(), QAccessible::NameChanged));
 
-    // The same message again is not news.
+    // The next message comes from another notification: a reader that reads the first one's
+    // name late still hears the first message.
+    QMetaObject::invokeMethod(region, "say", Q_ARG(QString, QStringLiteral("听对了")));
+    QCOMPARE(presented(), (QStringList{QStringLiteral("时间到了"), QStringLiteral("听对了")}));
+    QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("时间到了"));
+    // The same words again are spoken again: a message is news each time it is given.
+    QMetaObject::invokeMethod(region, "say", Q_ARG(QString, QStringLiteral("听对了")));
+    QCOMPARE(presented().size(), 3);
+    // Nothing is not a message.
+    QMetaObject::invokeMethod(region, "say", Q_ARG(QString, QString()));
+    QCOMPARE(presented().size(), 3);
+}
+
+void AccessibilityTests::aRoundIsSpokenOnceAndNeverOverItsSound_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addRow("zh") << false;
+    QTest::addRow("en") << true;
+}
+
+// A whole timed round as a reader hears it: the configuration, each question's number once it
+// has sounded, each verdict with the correct answer (right, wrong, timed out), a pause, and the
+// end with the score; every message once, and none while a sound plays.
+void AccessibilityTests::aRoundIsSpokenOnceAndNeverOverItsSound() {
+    QFETCH(bool, english);
+    if (english) Localization::instance()->setLanguage(QStringLiteral("en"));
+    RoundState* flow = model_->flow();
     recorded.clear();
-    region->setProperty("message", QStringLiteral("时间到了"));
+    PRESS("category-triad");
+    QTRY_COMPARE(presented().size(), 1);
+    const QString configuration = presented().constLast();
+    QVERIFY2(configuration.contains(english ? QStringLiteral("10 this round") : QStringLiteral("本轮 10 题")),
+             qPrintable(configuration));
+    QVERIFY2(configuration.contains(english ? QStringLiteral("10 seconds") : QStringLiteral("10 秒")),
+             qPrintable(configuration));
+
+    PRESS("start-round");
+    const QString correctWords = english ? QStringLiteral("Correct Answer") : QStringLiteral("正确答案");
+    int expected = 1;
+    for (int index = 0; index < 10; ++index) {
+        // The third question is left to time out, after its number has been said.
+        flow->setAnswerSeconds(index == 2 ? 1.0 : 10.0);
+        QVERIFY(reaches(Training::SessionPhase::Answering));
+        // Spoken after the target, once the screen has settled.
+        ++expected;
+        QTRY_COMPARE(presented().size(), expected);
+        const QString number = english ? QStringLiteral("Question %1 of 10").arg(index + 1)
+                                       : QStringLiteral("第 %1 题，共 10 题").arg(index + 1);
+        QVERIFY2(presented().constLast().startsWith(number), qPrintable(presented().constLast()));
+
+        const QVariantMap question = flow->currentQuestion().toMap();
+        const QString correct = question.value(QStringLiteral("answer")).toString();
+        QString wrong;
+        for (const QVariant& option : question.value(QStringLiteral("options")).toList()) {
+            if (option.toMap().value(QStringLiteral("id")).toString() != correct)
+                wrong = option.toMap().value(QStringLiteral("id")).toString();
+        }
+        if (index == 1) {
+            // The window leaves the foreground: the pause is said, and after the resume the
+            // question is not announced again.
+            model_->pauseForInterruption();
+            ++expected;
+            QTRY_COMPARE(presented().size(), expected);
+            QVERIFY2(presented().constLast().contains(harkwell::localized(flow->errorMessage())),
+                     qPrintable(presented().constLast()));
+            model_->playCurrent();
+            QVERIFY(reaches(Training::SessionPhase::Answering));
+        }
+        if (index == 2) {
+            QTRY_VERIFY_WITH_TIMEOUT(flow->hasResult(), 3000);  // timed out
+        } else {
+            model_->answer(index % 2 ? wrong : correct);
+        }
+        ++expected;
+        QTRY_COMPARE(presented().size(), expected);
+        const QString verdict = presented().constLast();
+        QVERIFY2(verdict.contains(correctWords), qPrintable(verdict));
+        if (index == 2)
+            QVERIFY2(verdict.startsWith(english ? QStringLiteral("Time’s Up") : QStringLiteral("时间到了")),
+                     qPrintable(verdict));
+        else if (index % 2)
+            QVERIFY2(verdict.contains(english ? QStringLiteral("Your answer") : QStringLiteral("你的答案")),
+                     qPrintable(verdict));
+        else
+            QVERIFY2(verdict.startsWith(english ? QStringLiteral("Correct") : QStringLiteral("听对了")),
+                     qPrintable(verdict));
+        // A replay after the reveal says nothing new.
+        if (index == 0) {
+            model_->play(Training::PlaybackPurpose::Review);
+            QVERIFY(reaches(Training::SessionPhase::Revealed));
+            QTest::qWait(500);
+            QCOMPARE(presented().size(), expected);
+        }
+        QVERIFY(reaches(Training::SessionPhase::Revealed));
+        model_->nextQuestion();
+    }
+    QCOMPARE(flow->phase(), Training::SessionPhase::Ended);
+    ++expected;
+    QTRY_COMPARE(presented().size(), expected);
+    const QString end = presented().constLast();
+    QVERIFY2(end.contains(english ? QStringLiteral("Round Complete") : QStringLiteral("让耳朵休息一下")),
+             qPrintable(end));
+    QVERIFY2(end.contains(english ? QStringLiteral("of 10 correct") : QStringLiteral("/ 10 题")),
+             qPrintable(end));
+    QTest::qWait(500);
+    QCOMPARE(presented().size(), expected);
+
+    const QStringList messages = presented();
+    for (const auto& entry : recorded) {
+        if (entry.type != QAccessible::ObjectShow || !entry.object) continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(entry.object);
+        if (!iface || iface->role() != QAccessible::Notification) continue;
+        QVERIFY2(!entry.duringSound, qPrintable("spoken over a sound: " + entry.name));
+        // Spoken as words: the separators that only space out a line are not read out.
+        QVERIFY2(!entry.name.contains(QChar(0xB7)), qPrintable(entry.name));
+    }
+    // Two questions may end in the same words, but never one message twice in a row.
+    for (qsizetype i = 1; i < messages.size(); ++i)
+        QVERIFY2(messages[i] != messages[i - 1], qPrintable(messages[i]));
+}
+
+// While the question is open no accessible element tells which option is right; only the
+// answer buttons name the options.
+void AccessibilityTests::theCorrectAnswerIsHiddenUntilTheReveal() {
+    PRESS("category-triad");
+    PRESS("start-round");
+    RoundState* flow = model_->flow();
+    QVERIFY(reaches(Training::SessionPhase::Answering));
+    QTest::qWait(50);
+    const QVariantMap question = flow->currentQuestion().toMap();
+    const QString correct = question.value(QStringLiteral("answer")).toString();
+    QString label;
+    for (const QVariant& option : question.value(QStringLiteral("options")).toList()) {
+        if (option.toMap().value(QStringLiteral("id")).toString() == correct)
+            label = option.toMap().value(QStringLiteral("label")).toString();
+    }
+    QVERIFY(!label.isEmpty());
+
+    QStringList leaks;
+    std::function<void(QAccessibleInterface*, int)> visit = [&](QAccessibleInterface* iface, int depth) {
+        if (!iface || depth > 60) return;
+        const QString name = iface->text(QAccessible::Name);
+        const QString description = iface->text(QAccessible::Description);
+        const bool answerButton =
+            iface->object() && iface->object()->objectName().startsWith(QStringLiteral("answer-"));
+        if ((!answerButton && name.contains(label)) || description.contains(label) ||
+            name.contains(QStringLiteral("正确答案")) || description.contains(QStringLiteral("正确答案")))
+            leaks << (iface->object() ? iface->object()->objectName() : QString()) + ": " + name + " / " +
+                         description;
+        for (int i = 0; i < iface->childCount(); ++i) visit(iface->child(i), depth + 1);
+    };
+    // Hidden elements too: a client may read what is not shown.
+    visit(QAccessible::queryAccessibleInterface(window_.get()), 0);
+    QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
+}
+
+// After the reveal the answers stay reachable by Tab, and the correct one says so.
+void AccessibilityTests::revealedAnswersStayInTheTabOrder() {
+    PRESS("category-triad");
+    PRESS("start-round");
+    RoundState* flow = model_->flow();
+    QVERIFY(reaches(Training::SessionPhase::Answering));
+    const QString correct = flow->currentQuestion().toMap().value(QStringLiteral("answer")).toString();
+    model_->answer(correct);
+    QVERIFY(reaches(Training::SessionPhase::Revealed));
+    QTest::qWait(50);
+    window_->requestActivate();
+    QStringList reached;
+    bool heardCorrect = false;
+    for (int step = 0; step < 12 && !heardCorrect; ++step) {
+        QTest::keyClick(window_.get(), Qt::Key_Tab);
+        QQuickItem* focused = window_->activeFocusItem();
+        const QString name = focused ? focused->objectName() : QString();
+        reached << name;
+        if (name == QStringLiteral("answer-") + correct) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focused);
+            heardCorrect = iface->text(QAccessible::Description) == QStringLiteral("正确答案");
+        }
+    }
+    QVERIFY2(heardCorrect, qPrintable(reached.join(", ")));
+    // Pressing it now changes nothing.
+    QCOMPARE(flow->phase(), Training::SessionPhase::Revealed);
+    const int index = flow->index();
+    QTest::keyClick(window_.get(), Qt::Key_Space);
+    QCOMPARE(flow->index(), index);
+    QCOMPARE(flow->phase(), Training::SessionPhase::Revealed);
+    QCOMPARE(flow->selectedOption(), correct);
+}
+
+void AccessibilityTests::disabledControlsReportThemselvesDisabled() {
+    PRESS("category-triad");
+    PRESS("mode-training");
+    PRESS("start-round");
+    RoundState* flow = model_->flow();
     QTest::qWait(20);
-    QVERIFY(!recordedFor(region, QAccessible::NameChanged));
+    QVERIFY(flow->isPlaying());
+    QAccessibleInterface* listenAgain = accessible(QStringLiteral("listen-again"));
+    QVERIFY(listenAgain);
+    QVERIFY(listenAgain->state().disabled);
+    QVERIFY(reaches(Training::SessionPhase::Answering));
+    QVERIFY(!listenAgain->state().disabled);
+
+    model_->answer(flow->currentQuestion().toMap().value(QStringLiteral("answer")).toString());
+    QVERIFY(reaches(Training::SessionPhase::Revealed));
+    QTest::qWait(20);
+    QAccessibleInterface* replay = accessible(QStringLiteral("replay"));
+    QAccessibleInterface* next = accessible(QStringLiteral("next-question"));
+    QVERIFY(replay && next);
+    QVERIFY(!replay->state().disabled);
+    QVERIFY(!next->state().disabled);
+    model_->play(Training::PlaybackPurpose::Review);
+    QVERIFY(flow->isPlaying());
+    QVERIFY(replay->state().disabled);
+    QVERIFY(next->state().disabled);
+}
+
+// Ctrl+, puts focus on the sheet's first control, inside the named dialog.
+void AccessibilityTests::settingsShortcutFocusesTheSheetsFirstControl() {
+    window_->requestActivate();
+    QTest::qWait(50);
+    QTest::keyClick(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
+    QTRY_VERIFY(root_->property("settingsShown").toBool());
+    QQuickItem* panel = find(QStringLiteral("settings-panel"));
+    QVERIFY(panel);
+    QTRY_VERIFY(window_->activeFocusItem() && window_->activeFocusItem()->isVisible() &&
+                window_->activeFocusItem() != panel);
+    QQuickItem* focused = window_->activeFocusItem();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focused);
+    QVERIFY2(iface && !iface->text(QAccessible::Name).isEmpty() && pressable(iface->role()),
+             qPrintable(focused->objectName()));
+    QCOMPARE(focused->objectName(), QStringLiteral("done-button"));
+    bool inDialog = false;
+    for (QAccessibleInterface* up = iface->parent(); up && !inDialog; up = up->parent())
+        inDialog = up->role() == QAccessible::Dialog && up->text(QAccessible::Name) == QStringLiteral("设置");
+    QVERIFY(inDialog);
+}
+
+void AccessibilityTests::filterMenuTellsItsValueAndMarksTheChosenRow() {
+    PRESS("category-single");
+    QAccessibleInterface* menu = accessible(QStringLiteral("content-filter"));
+    QVERIFY(menu);
+    const QString chosen = model_->property("filterID").toString();
+    QString label;
+    for (const QVariant& filter : model_->contentFilters()) {
+        if (filter.toMap().value(QStringLiteral("id")).toString() == chosen)
+            label = filter.toMap().value(QStringLiteral("label")).toString();
+    }
+    QVERIFY(!label.isEmpty());
+    QCOMPARE(menu->text(QAccessible::Name), QStringLiteral("训练内容"));
+    QCOMPARE(menu->text(QAccessible::Value), label);
+    QAccessibleTextInterface* text = menu->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), label);
+
+    PRESS("content-filter");
+    QQuickItem* row = nullptr;
+    QTRY_VERIFY((row = find(QStringLiteral("filter-item-") + chosen)) != nullptr);
+    QAccessibleInterface* rowIface = QAccessible::queryAccessibleInterface(row);
+    QVERIFY(rowIface->state().checkable);
+    QVERIFY(rowIface->state().checked);
+    QVERIFY(rowIface->state().selected);
 }
 
 QTEST_MAIN(AccessibilityTests)

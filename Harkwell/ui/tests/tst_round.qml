@@ -68,8 +68,13 @@ ViewTestCase {
         verify(!findChild(item(root, "answer-" + wrong), "answer-checkmark").visible)
         for (const answer of answerButtons(root, model)) {
             compare(answer.opacity, 1)
-            verify(!answer.enabled)
+            // Still in the Tab order, so that a reader reaches the marked answer.
+            verify(answer.enabled && answer.activeFocusOnTab)
         }
+        // Pressing one now changes nothing.
+        press(root, "answer-" + correct)
+        compare(model.flow.phase, Training.SessionPhase.Revealed)
+        compare(model.flow.selectedOption, wrong)
         verify(!item(root, "listen-again").visible)
         compare(textOf(root, "replay"), "↻ 重听参照与答案")
         compare(textOf(root, "next-question"), "下一题 →")
