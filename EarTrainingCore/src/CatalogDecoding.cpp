@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Strict decoding of catalog.json. The document is parsed once and then walked by
-// hand, so that every rule of the format (exact keys, null as absent only where a
+// Strict decoding of catalog.json. The document is parsed once with bounded cost and then
+// walked by hand, so that every rule of the format (exact keys, null as absent only where a
 // key is optional, integral ranges, all-or-nothing) is decided here and not by the
 // JSON library's conversions.
 #include <cmath>
@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BoundedJson.hpp"
 #include "EarTrainingCore/Catalog.hpp"
+#include "EarTrainingCore/SoundBounds.hpp"
 
 namespace ear {
 
@@ -265,40 +267,59 @@ Catalog readCatalog(const Json& document) {
     return catalog;
 }
 
-// Builds the document like nlohmann's own parser, except for one case: an integer
-// literal just below -2^63 is stored as a double and rounds onto exactly -2^63,
-// which would then pass as the smallest int64. Such values move one step further
-// down, so the range check sees them as out of range, as the literal is.
-class DocumentBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
-public:
-    using json_sax_dom_parser::json_sax_dom_parser;
+// The question's place followed by the field the renderer would refuse ("banks.triad[3].notes[2]").
+std::string soundFaultPath(const KeyPath& question, const MusicDSP::SoundFault& fault) {
+    std::string text = question.text();
+    for (const std::string& token : fault.location) {
+        const bool index = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
+        text += index ? "[" + token + "]" : "." + token;
+    }
+    return text;
+}
 
-    bool number_float(double value, const std::string& literal) {
-        constexpr double int64Minimum = -9223372036854775808.0;
-        if (value == int64Minimum && literal.find_first_of(".eE") == std::string::npos) {
-            value = std::nextafter(value, -std::numeric_limits<double>::infinity());
+// Whatever the renderer would refuse is a fault of the file, named at load time. Judged once
+// the whole document is known to be well formed, so that decoding errors come first.
+void requirePlayableSounds(const Catalog& catalog) {
+    const KeyPath root;
+    const KeyPath banks = root.child("banks");
+    for (const auto& [key, questions] : catalog.banks) {
+        const KeyPath bank = banks.child(key);
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            if (const auto fault = MusicDSP::refusedSound(questions[i], true)) {
+                throw CatalogDecodingError(soundFaultPath(bank.element(i), *fault), fault->sentence);
+            }
         }
-        return json_sax_dom_parser::number_float(value, literal);
     }
-};
-
-Json parseDocument(std::string_view text) {
-    Json document;
-    DocumentBuilder builder(document);
-    try {
-        Json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const Json::exception& error) {
-        // Syntax errors, invalid UTF-8 and numbers too large for a double alike.
-        throw CatalogDecodingError("", std::string("malformed JSON: ") + error.what());
-    }
-    return document;
 }
 
 }  // namespace
 
 Catalog Catalog::decode(std::string_view json) {
-    const Json document = parseDocument(json);
+    // The banks' questions, the bulk of the file, are decoded one by one while parsing.
+    std::map<std::string, std::vector<Question>> questions;
+    const detail::StreamedArray bankQuestions{
+        {"banks", "*"},
+        [&](const detail::JsonLocation& array) { questions[array[1]].clear(); },
+        [&](const detail::JsonLocation& array, std::size_t index, Json&& element) {
+            const KeyPath root;
+            const KeyPath banks = root.child("banks");
+            const KeyPath bank = banks.child(array[1]);
+            questions[array[1]].push_back(readQuestion(element, bank.element(index)));
+        }};
+    Json document;
+    try {
+        document = detail::parseBounded(json, detail::boundsForFileOf(json.size()), {&bankQuestions, 1});
+    } catch (const detail::BoundedJsonError& error) {
+        // Syntax errors, invalid UTF-8 and numbers too large for a double alike.
+        if (error.malformed()) throw CatalogDecodingError("", std::string("malformed JSON: ") + error.what());
+        throw CatalogDecodingError(detail::jsonPointer(error.location()), error.what());
+    }
     Catalog catalog = readCatalog(document);
+    for (auto& [category, bank] : catalog.banks) {
+        if (const auto found = questions.find(category); found != questions.end())
+            bank = std::move(found->second);
+    }
+    requirePlayableSounds(catalog);
     // The version is judged only once the whole document is known to be well formed.
     if (catalog.schemaVersion != 1) {
         throw CatalogException(CatalogError::unsupportedSchema,

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The piano recordings, decoded once per process and shared read-only by every render.
 #include <cmath>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
 #include <string>
 
+#include "BoundedFile.hpp"
 #include "EarTrainingCore/MusicDSP.hpp"
 #include "EarTrainingCore/ResourceBundle.hpp"
 
@@ -13,12 +13,21 @@ namespace ear::MusicDSP {
 
 namespace {
 
-// Headerless 16-bit signed little-endian mono; nullopt-like empty result when unusable.
-SampleBuffer readRecording(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return {};
-    const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad() || bytes.size() < 4 || bytes.size() % 2 != 0) return {};
+// Headerless 16-bit signed little-endian mono; an empty result, with the reason in `fault`, when
+// unusable. The size is bounded before anything is read: a file of gigabytes in its place would
+// otherwise be read whole and then fail to allocate on the loading thread.
+SampleBuffer readRecording(const std::filesystem::path& file, std::string& fault) {
+    std::string bytes;
+    try {
+        bytes = detail::readBoundedFile(file, maximumRecordingBytes);
+    } catch (const detail::FileReadError& error) {
+        fault = error.what();
+        return {};
+    }
+    if (bytes.size() < 4 || bytes.size() % 2 != 0) {
+        fault = file.string() + ": " + std::to_string(bytes.size()) + " bytes are not whole 16-bit samples";
+        return {};
+    }
 
     SampleBuffer samples(bytes.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -40,14 +49,30 @@ bool coversTargetAtItsOwnPitch(const SampleBuffer& samples) {
 }  // namespace
 
 PianoBank loadPianoBank(const std::filesystem::path& directory) {
+    std::vector<std::string> faults;
+    return loadPianoBank(directory, faults);
+}
+
+PianoBank loadPianoBank(const std::filesystem::path& directory, std::vector<std::string>& faults) {
     PianoBank bank;
     std::string shortFiles;
     for (int note : pianoSampleNotes) {
         const auto file = directory / ("piano-" + std::to_string(note) + ".pcm");
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) continue;
-        SampleBuffer samples = readRecording(file);
-        if (samples.empty()) continue;
+        std::string fault;
+        SampleBuffer samples;
+        try {
+            samples = readRecording(file, fault);
+        } catch (const std::bad_alloc&) {
+            // Within the size bound this takes a machine already out of memory; the note is
+            // left out like any unusable file.
+            fault = file.string() + ": out of memory";
+        }
+        if (samples.empty()) {
+            faults.push_back(fault);
+            continue;
+        }
         if (!coversTargetAtItsOwnPitch(samples))
             shortFiles += (shortFiles.empty() ? "" : ", ") + file.string();
         bank.emplace(note, std::move(samples));
@@ -61,14 +86,29 @@ PianoBank loadPianoBank(const std::filesystem::path& directory) {
     return bank;
 }
 
-const PianoBank& pianoSamples() {
-    // Static initialisation: one caller builds, concurrent callers wait for it.
-    static const PianoBank bank = [] {
-        const auto& bundle = resourceBundle();
-        return bundle ? loadPianoBank(*bundle) : PianoBank{};
+namespace {
+
+struct SharedBank {
+    PianoBank bank;
+    std::vector<std::string> faults;
+};
+
+const SharedBank& sharedBank() {
+    // Static initialisation: one caller builds, concurrent callers wait for it. Nothing in
+    // the build throws (an unusable file is a fault), so it is never left half done.
+    static const SharedBank shared = [] {
+        SharedBank built;
+        if (const auto& bundle = resourceBundle()) built.bank = loadPianoBank(*bundle, built.faults);
+        return built;
     }();
-    return bank;
+    return shared;
 }
+
+}  // namespace
+
+const PianoBank& pianoSamples() { return sharedBank().bank; }
+
+const std::vector<std::string>& pianoSampleFaults() { return sharedBank().faults; }
 
 int nearestSampleNote(std::int64_t note) {
     int best = pianoSampleNotes.front();

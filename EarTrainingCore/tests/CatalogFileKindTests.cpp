@@ -18,14 +18,13 @@
 #include <system_error>
 
 #include "EarTrainingCore/Catalog.hpp"
+#include "EarTrainingCore/InputBounds.hpp"
 
 namespace {
 
 using ear::Catalog;
 using ear::CatalogDecodingError;
 using ear::CatalogReadError;
-
-constexpr std::uintmax_t mebibyte = 1024 * 1024;
 
 class CatalogFileKind : public ::testing::Test {
 protected:
@@ -113,13 +112,13 @@ TEST_F(CatalogFileKind, DeviceOrDirectoryIsAReadError) {
     }
 }
 
-TEST_F(CatalogFileKind, FileOverSixtyFourMebibytesIsAReadErrorBeforeReading) {
-    makeSparseCatalog(65 * mebibyte);
+TEST_F(CatalogFileKind, FileOverTheBoundIsAReadErrorBeforeReading) {
+    makeSparseCatalog(ear::InputBounds::maximumFileBytes + 1);
     EXPECT_THROW(Catalog::load(directory_), CatalogReadError);
 }
 
-TEST_F(CatalogFileKind, FileOfExactlySixtyFourMebibytesIsReadAndDecoded) {
-    makeSparseCatalog(64 * mebibyte);
+TEST_F(CatalogFileKind, FileOfExactlyTheBoundIsReadAndDecoded) {
+    makeSparseCatalog(ear::InputBounds::maximumFileBytes);
     EXPECT_THROW(Catalog::load(directory_), CatalogDecodingError);
 }
 

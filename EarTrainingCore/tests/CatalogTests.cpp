@@ -47,7 +47,7 @@ constexpr std::string_view baseCatalog = R"({
         "hint": "听第一转位", "label": "大三和弦", "referenceDisplay": "参照", "answerDisplay": "C 大三"
       },
       {
-        "id": "t-min", "category": "seventh", "answer": "x", "options": [],
+        "id": "t-min", "category": "eq", "answer": "x", "options": [],
         "hint": "h", "label": "l", "referenceDisplay": "r", "answerDisplay": "a"
       }
     ]
@@ -89,7 +89,7 @@ Catalog expectedBase() {
 
     Question minimal;
     minimal.id = "t-min";
-    minimal.category = TrainingCategory::seventh;
+    minimal.category = TrainingCategory::eq;
     minimal.answer = "x";
     minimal.hint = "h";
     minimal.label = "l";

@@ -483,6 +483,27 @@ TEST_F(PianoBankFiles, RecordingsTooShortForATargetAtTheirOwnPitchLoadWithOneDia
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+TEST_F(PianoBankFiles, OversizedAndBrokenRecordingsAreLeftOutAndNamedWithoutBeingRead) {
+    write(35, std::string("\x00\x00\xff\x7f", 4));
+    write(39, std::string("\x00\x00\x00", 3));
+    // Two gigabytes that take no disk space; read whole, they would not fit in memory.
+    const auto huge = directory / "piano-60.pcm";
+    std::ofstream(huge, std::ios::binary).close();
+    std::filesystem::resize_file(huge, std::uintmax_t{2} * 1024 * 1024 * 1024);
+    // The largest recording still read.
+    write(93, std::string(dsp::maximumRecordingBytes, '\0'));
+
+    std::vector<std::string> faults;
+    const PianoBank bank = dsp::loadPianoBank(directory, faults);
+    EXPECT_EQ(bank.size(), 2u);
+    EXPECT_TRUE(bank.contains(35));
+    EXPECT_EQ(bank.at(93).size(), dsp::maximumRecordingBytes / 2);
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_NE(faults[0].find("piano-39.pcm: 3 bytes are not whole 16-bit samples"), std::string::npos)
+        << faults[0];
+    EXPECT_NE(faults[1].find("piano-60.pcm: larger than 4194304 bytes"), std::string::npos) << faults[1];
+}
+
 TEST(PianoBank, IsBuiltOnceAndSharedAcrossThreads) {
     std::vector<const PianoBank*> seen(8, nullptr);
     std::vector<std::thread> threads;

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "AppSetup.hpp"
+#include "BankCheckCommand.hpp"
 #include "RenderPool.hpp"
 #include "SignalQuit.hpp"
 #include "StartupCheck.hpp"
@@ -115,6 +116,8 @@ CommandLine readCommandLine(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Checking banks needs neither a display nor Qt's command line.
+    if (const auto status = harkwell::runBankCheckIfAsked(argc, argv)) return *status;
     const CommandLine commandLine = readCommandLine(argc, argv);
     if (commandLine.launch == Launch::done) return commandLine.exitCode;
 

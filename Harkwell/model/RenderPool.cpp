@@ -112,8 +112,15 @@ void renderInBackground(Renderer renderer, ear::Question question, bool referenc
 int rendersInFlight() { return mailbox().inFlight; }
 
 void loadPianoSamplesInBackground() {
-    // Nothing crosses threads but the bank itself, whose first use is already guarded.
-    renderPool().start([] { ear::MusicDSP::pianoSamples(); });
+    // Nothing crosses threads but the bank itself, whose first use is already guarded. The
+    // bank leaves out any recording it cannot use (MusicDSP::pianoSampleFaults()); whatever
+    // else escapes must not end the program from a pool thread.
+    renderPool().start([] {
+        try {
+            ear::MusicDSP::pianoSamples();
+        } catch (...) {
+        }
+    });
 }
 
 void waitForBackgroundWork() {

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Runs the generator into a scratch file and fails unless it matches the committed one.
-execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE status)
+execute_process(COMMAND ${GENERATOR} ${GENERATOR_ARGUMENTS} ${OUTPUT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "make_catalog failed (${status})")
 endif()

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// make_catalog: writes the question bank, catalog.json, to the path given (or stdout).
-// The output depends on nothing but this program, so the same build gives the same bytes.
+// make_catalog: writes the question bank, catalog.json, or with --bank NAME one of the shipped
+// banks, to the path given (or stdout). The output depends on nothing but this program, so the
+// same build gives the same bytes.
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "Banks.hpp"
+#include "IntervalsBank.hpp"
 
 namespace {
 
@@ -37,21 +40,26 @@ catalog::Json buildCatalog() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::cerr << "usage: make_catalog [output.json]\n";
+    // The only bank so far; named so that more can follow without another tool.
+    const bool intervals =
+        argc >= 3 && std::string_view(argv[1]) == "--bank" && std::string_view(argv[2]) == "intervals";
+    const int first = intervals ? 3 : 1;
+    if (argc > first + 1 || (argc >= 2 && std::string_view(argv[1]).starts_with("--") && !intervals)) {
+        std::cerr << "usage: make_catalog [--bank intervals] [output.json]\n";
         return 2;
     }
     try {
-        const std::string text = buildCatalog().dump(1) + "\n";
-        if (argc == 1) {
+        const std::string text =
+            intervals ? catalog::bankText(catalog::intervalsBank()) : buildCatalog().dump(1) + "\n";
+        if (argc == first) {
             std::cout << text;
             return std::cout ? 0 : 1;
         }
-        std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+        std::ofstream out(argv[first], std::ios::binary | std::ios::trunc);
         out << text;
         out.close();
         if (!out) {
-            std::cerr << "make_catalog: cannot write " << argv[1] << "\n";
+            std::cerr << "make_catalog: cannot write " << argv[first] << "\n";
             return 1;
         }
     } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "EarTrainingCore/Catalog.hpp"
@@ -90,10 +91,20 @@ SampleBuffer render(const Question& question, bool reference, int sampleRate);
 // Same, with the piano notes taken from an explicit bank (tests, benchmarks).
 SampleBuffer render(const Question& question, bool reference, int sampleRate, const PianoBank& bank);
 
-// The process-wide bank from the resource bundle, built on first use.
+// A recording is read only up to this size: 47 s of sound. The shipped ones last 3.2 to 9.2 s;
+// a 1.2 s note played 34 semitones above its recording reads 8.5 s of it.
+inline constexpr std::uintmax_t maximumRecordingBytes = 4u * 1024u * 1024u;
+
+// The process-wide bank from the resource bundle, built on first use. Never throws.
 const PianoBank& pianoSamples();
+// Why recordings present in the resource bundle were left out of pianoSamples() ("<file>: <reason>":
+// too large, unreadable, not whole samples, out of memory); empty when all loaded. Builds the
+// bank when it is not built yet. A missing file is not a fault here.
+const std::vector<std::string>& pianoSampleFaults();
 // Reads piano-N.pcm for every sample note from a directory; unusable files are left out.
 PianoBank loadPianoBank(const std::filesystem::path& directory);
+// Same, adding to `faults` why each present file was left out.
+PianoBank loadPianoBank(const std::filesystem::path& directory, std::vector<std::string>& faults);
 // The sample note a note is played from: nearest, the lower one on a tie.
 int nearestSampleNote(std::int64_t note);
 

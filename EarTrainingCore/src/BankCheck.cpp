@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The rules a bank keeps beyond what loading needs, each fault named by its JSON Pointer.
+#include <map>
+#include <sstream>
+
+#include "EarTrainingCore/Bank.hpp"
+
+namespace ear {
+
+namespace {
+
+// The piano's keys, A0 to C8.
+constexpr std::int64_t lowestPianoNote = 21;
+constexpr std::int64_t highestPianoNote = 108;
+// What people hear.
+constexpr double lowestAudibleHz = 20.0;
+constexpr double highestAudibleHz = 20000.0;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string number(double value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << value;
+    return text.str();
+}
+
+class Checker {
+public:
+    std::vector<BankProblem> problems;
+
+    void report(std::string pointer, std::string sentence) {
+        problems.push_back({std::move(pointer), std::move(sentence)});
+    }
+
+    void bothLanguages(const LocalizedText& text, const std::string& pointer) {
+        if (text.zh.empty()) report(pointer, "has no Chinese (\"zh\") text");
+        if (text.en.empty()) report(pointer, "has no English (\"en\") text");
+    }
+
+    // Each id once; `what` names the kind of thing in the sentence.
+    void unique(std::map<std::string, std::size_t>& seen, const std::string& id, std::size_t index,
+                const std::string& pointer, const std::string& what) {
+        const auto [found, inserted] = seen.emplace(id, index);
+        if (!inserted)
+            report(pointer,
+                   quoted(id) + " is already the id of " + what + " " + std::to_string(found->second));
+    }
+
+    void pianoNotes(const std::optional<std::vector<std::int64_t>>& notes, const std::string& pointer) {
+        if (!notes) return;
+        for (std::size_t i = 0; i < notes->size(); ++i)
+            pianoNote((*notes)[i], pointer + "/" + std::to_string(i));
+    }
+
+    void pianoNote(std::int64_t note, const std::string& pointer) {
+        if (note < lowestPianoNote || note > highestPianoNote) {
+            report(pointer, std::to_string(note) + " is not a note on the piano (" +
+                                std::to_string(lowestPianoNote) + " to " + std::to_string(highestPianoNote) +
+                                ")");
+        }
+    }
+
+    void audible(const std::optional<double>& hz, const std::string& pointer) {
+        if (hz && !(*hz >= lowestAudibleHz && *hz <= highestAudibleHz)) {
+            report(pointer, number(*hz) + " Hz is not within " + number(lowestAudibleHz) + " Hz to " +
+                                number(highestAudibleHz) + " Hz");
+        }
+    }
+
+    void question(const BankQuestion& bankQuestion, const std::string& at) {
+        const Question& q = bankQuestion.question;
+        std::map<std::string, std::size_t> optionIDs;
+        bool answerable = false;
+        for (std::size_t i = 0; i < q.options.size(); ++i) {
+            const std::string option = at + "/options/" + std::to_string(i);
+            unique(optionIDs, q.options[i].id, i, option + "/id", "option");
+            answerable = answerable || q.options[i].id == q.answer;
+            if (i < bankQuestion.texts.optionLabels.size()) {
+                bothLanguages(bankQuestion.texts.optionLabels[i], option + "/label");
+            }
+        }
+        if (!answerable) report(at + "/answer", quoted(q.answer) + " is not the id of any option");
+        pianoNotes(q.notes, at + "/notes");
+        pianoNotes(q.reference, at + "/reference");
+        if (q.chords) {
+            for (std::size_t c = 0; c < q.chords->size(); ++c) {
+                const auto& chord = (*q.chords)[c];
+                for (std::size_t n = 0; n < chord.size(); ++n) {
+                    pianoNote(chord[n], at + "/chords/" + std::to_string(c) + "/" + std::to_string(n));
+                }
+            }
+        }
+        audible(q.frequency, at + "/frequency");
+        audible(q.referenceFrequency, at + "/referenceFrequency");
+        bothLanguages(bankQuestion.texts.hint, at + "/hint");
+        bothLanguages(bankQuestion.texts.label, at + "/label");
+        bothLanguages(bankQuestion.texts.referenceDisplay, at + "/referenceDisplay");
+        bothLanguages(bankQuestion.texts.answerDisplay, at + "/answerDisplay");
+    }
+
+    void exercise(const BankExercise& exercise, const std::string& at) {
+        bothLanguages(exercise.title, at + "/title");
+        bothLanguages(exercise.description, at + "/description");
+        bothLanguages(exercise.meta, at + "/meta");
+
+        std::map<std::string, std::size_t> questionIDs;
+        for (std::size_t i = 0; i < exercise.questions.size(); ++i) {
+            const std::string question = at + "/questions/" + std::to_string(i);
+            unique(questionIDs, exercise.questions[i].question.id, i, question + "/id", "question");
+            this->question(exercise.questions[i], question);
+        }
+
+        if (exercise.filters.empty()) report(at + "/filters", "an exercise needs at least one filter");
+        std::map<std::string, std::size_t> filterIDs;
+        for (std::size_t f = 0; f < exercise.filters.size(); ++f) {
+            const BankFilter& filter = exercise.filters[f];
+            const std::string pointer = at + "/filters/" + std::to_string(f);
+            unique(filterIDs, filter.id, f, pointer + "/id", "filter");
+            bothLanguages(filter.label, pointer + "/label");
+            if (filter.questionIDs.empty()) report(pointer + "/questionIDs", "admits no question");
+            for (std::size_t i = 0; i < filter.questionIDs.size(); ++i) {
+                if (!questionIDs.contains(filter.questionIDs[i])) {
+                    report(pointer + "/questionIDs/" + std::to_string(i),
+                           quoted(filter.questionIDs[i]) + " is not the id of any question of this exercise");
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<BankProblem> checkBank(const Bank& bank) {
+    Checker checker;
+    checker.bothLanguages(bank.title, "/title");
+    checker.bothLanguages(bank.description, "/description");
+    std::map<std::string, std::size_t> exerciseIDs;
+    for (std::size_t i = 0; i < bank.exercises.size(); ++i) {
+        const std::string at = "/exercises/" + std::to_string(i);
+        checker.unique(exerciseIDs, bank.exercises[i].id, i, at + "/id", "exercise");
+        checker.exercise(bank.exercises[i], at);
+    }
+    return std::move(checker.problems);
+}
+
+std::vector<BankProblem> checkBankFile(const std::filesystem::path& file) {
+    try {
+        return checkBank(Bank::load(file));
+    } catch (const BankError& error) {
+        return {{error.pointer(), error.sentence()}};
+    }
+}
+
+}  // namespace ear

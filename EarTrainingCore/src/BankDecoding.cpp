@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: MIT
+// Strict decoding of a bank (format 2). Like the catalog's decoder, the document is walked by
+// hand so that every rule is decided here; unlike it, every fault is named by a JSON Pointer,
+// for the people who write banks.
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "BoundedJson.hpp"
+#include "EarTrainingCore/Bank.hpp"
+#include "EarTrainingCore/SoundBounds.hpp"
+
+namespace ear {
+
+namespace {
+
+using detail::Json;
+
+// Where in the document a value sits; segments live on the stack of the walk.
+struct Where {
+    const Where* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+    bool isIndex = false;
+    bool isRoot = true;
+
+    Where child(std::string_view name) const { return Where{this, name, 0, false, false}; }
+    Where at(std::size_t position) const { return Where{this, {}, position, true, false}; }
+
+    detail::JsonLocation location() const {
+        detail::JsonLocation tokens = parent != nullptr ? parent->location() : detail::JsonLocation{};
+        if (!isRoot) tokens.push_back(isIndex ? std::to_string(index) : std::string(key));
+        return tokens;
+    }
+    std::string pointer() const { return detail::jsonPointer(location()); }
+};
+
+[[noreturn]] void fail(const Where& where, const std::string& sentence) {
+    throw BankError(where.pointer(), sentence);
+}
+
+std::string article(Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null: return "null";
+    default: return "a number";
+    }
+}
+
+[[noreturn]] void failType(const Where& where, std::string_view expected, Json& value) {
+    fail(where, "must be " + std::string(expected) + ", not " + article(value));
+}
+
+void expectObject(Json& value, const Where& where) {
+    if (!value.is_object()) failType(where, "an object", value);
+}
+
+template <typename Read>
+auto required(Json& object, const Where& where, std::string_view key, Read read) {
+    const Where at = where.child(key);
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) fail(at, "is required");
+    return read(*found, at);
+}
+
+template <typename Read>
+auto optional(Json& object, const Where& where, std::string_view key, Read read)
+    -> std::optional<decltype(read(object, where))> {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return std::nullopt;
+    return read(*found, where.child(key));
+}
+
+// Moved out: every value is read once, and the parsed document is dropped right after.
+std::string readString(Json& value, const Where& where) {
+    if (!value.is_string()) failType(where, "a string", value);
+    return std::move(value.get_ref<std::string&>());
+}
+
+std::string readID(Json& value, const Where& where) {
+    std::string id = readString(value, where);
+    if (id.empty()) fail(where, "an id must not be empty");
+    return id;
+}
+
+// An integral JSON number within [minimum, maximum], whichever form the parser kept it in.
+std::int64_t readIntegral(Json& value, const Where& where, std::int64_t minimum, std::int64_t maximum) {
+    auto outOfRange = [&] {
+        fail(where,
+             value.dump() + " is outside " + std::to_string(minimum) + " to " + std::to_string(maximum));
+    };
+    switch (value.type()) {
+    case Json::value_t::number_integer: {
+        const auto number = value.get<std::int64_t>();
+        if (number < minimum || number > maximum) outOfRange();
+        return number;
+    }
+    case Json::value_t::number_unsigned: {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(maximum)) outOfRange();
+        return static_cast<std::int64_t>(number);
+    }
+    case Json::value_t::number_float: {
+        const auto number = value.get<double>();
+        if (std::trunc(number) != number) fail(where, value.dump() + " is not a whole number");
+        constexpr double twoTo63 = 9223372036854775808.0;
+        if (number < -twoTo63 || number >= twoTo63) outOfRange();
+        const auto integral = static_cast<std::int64_t>(number);
+        if (integral < minimum || integral > maximum) outOfRange();
+        return integral;
+    }
+    default: failType(where, "an integer", value);
+    }
+}
+
+std::int64_t readInteger(Json& value, const Where& where) {
+    return readIntegral(value, where, std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max());
+}
+
+std::uint32_t readSeed(Json& value, const Where& where) {
+    return static_cast<std::uint32_t>(
+        readIntegral(value, where, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint64_t readRoundSeed(Json& value, const Where& where) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    return static_cast<std::uint64_t>(
+        readIntegral(value, where, 0, std::numeric_limits<std::int64_t>::max()));
+}
+
+double readNumber(Json& value, const Where& where) {
+    if (!value.is_number()) failType(where, "a number", value);
+    return value.get<double>();
+}
+
+TrainingCategory readCategory(Json& value, const Where& where) {
+    const std::string raw = readString(value, where);
+    const std::optional<TrainingCategory> category = categoryFromRawValue(raw);
+    if (!category) {
+        fail(where,
+             "\"" + raw +
+                 "\" is not a category (single, triad, seventh, extended, progression, frequency, eq)");
+    }
+    return *category;
+}
+
+template <typename Read>
+auto listOf(Read read) {
+    return [read](Json& value, const Where& where) {
+        if (!value.is_array()) failType(where, "an array", value);
+        std::vector<decltype(read(value, where))> items;
+        items.reserve(value.size());
+        for (std::size_t i = 0; i < value.size(); ++i) items.push_back(read(value[i], where.at(i)));
+        return items;
+    };
+}
+
+LocalizedText readText(Json& value, const Where& where) {
+    if (!value.is_object()) failType(where, "an object of texts, {\"zh\": …, \"en\": …}", value);
+    LocalizedText text;
+    text.zh = optional(value, where, "zh", readString).value_or("");
+    text.en = optional(value, where, "en", readString).value_or("");
+    if (text.zh.empty() && text.en.empty()) fail(where, "needs a Chinese (\"zh\") or English (\"en\") text");
+    return text;
+}
+
+struct OptionTexts {
+    AnswerOption option;
+    LocalizedText label;
+};
+
+OptionTexts readOption(Json& value, const Where& where) {
+    expectObject(value, where);
+    OptionTexts read;
+    read.option.id = required(value, where, "id", readID);
+    read.label = required(value, where, "label", readText);
+    read.option.label = read.label.in(TextLanguage::zh);
+    return read;
+}
+
+BankQuestion readQuestion(Json& value, const Where& where) {
+    expectObject(value, where);
+    BankQuestion read;
+    Question& q = read.question;
+    q.id = required(value, where, "id", readID);
+    q.category = required(value, where, "category", readCategory);
+    q.root = optional(value, where, "root", readInteger);
+    q.key = optional(value, where, "key", readString);
+    q.type = optional(value, where, "type", readString);
+    q.task = optional(value, where, "task", readString);
+    q.inversion = optional(value, where, "inversion", readInteger);
+    q.intervals = optional(value, where, "intervals", listOf(readInteger));
+    q.spelling = optional(value, where, "spelling", listOf(readString));
+    q.bass = optional(value, where, "bass", readString);
+    q.scaleMode = optional(value, where, "scaleMode", readString);
+    q.degree = optional(value, where, "degree", readInteger);
+    q.notes = optional(value, where, "notes", listOf(readInteger));
+    q.reference = optional(value, where, "reference", listOf(readInteger));
+    q.chords = optional(value, where, "chords", listOf(listOf(readInteger)));
+    q.frequency = optional(value, where, "frequency", readNumber);
+    q.referenceFrequency = optional(value, where, "referenceFrequency", readNumber);
+    q.duration = optional(value, where, "duration", readNumber);
+    q.color = optional(value, where, "color", readInteger);
+    q.seed = optional(value, where, "seed", readSeed);
+    q.gain = optional(value, where, "gain", readNumber);
+    q.answer = required(value, where, "answer", readString);
+    std::vector<OptionTexts> options = required(value, where, "options", listOf(readOption));
+    read.texts.hint = required(value, where, "hint", readText);
+    read.texts.label = required(value, where, "label", readText);
+    read.texts.referenceDisplay = required(value, where, "referenceDisplay", readText);
+    read.texts.answerDisplay = required(value, where, "answerDisplay", readText);
+
+    q.options.reserve(options.size());
+    read.texts.optionLabels.reserve(options.size());
+    for (OptionTexts& option : options) {
+        q.options.push_back(std::move(option.option));
+        read.texts.optionLabels.push_back(std::move(option.label));
+    }
+    q.hint = read.texts.hint.in(TextLanguage::zh);
+    q.label = read.texts.label.in(TextLanguage::zh);
+    q.referenceDisplay = read.texts.referenceDisplay.in(TextLanguage::zh);
+    q.answerDisplay = read.texts.answerDisplay.in(TextLanguage::zh);
+
+    // A question nobody can answer right is no question: refused here, not found out in a round.
+    bool answerable = false;
+    for (const AnswerOption& option : q.options) answerable = answerable || option.id == q.answer;
+    if (!answerable) fail(where.child("answer"), "\"" + q.answer + "\" is not the id of any option");
+
+    // Whatever the renderer would refuse is a fault of the file, named now.
+    if (const auto fault = MusicDSP::refusedSound(q, MusicDSP::playsReference(q))) {
+        detail::JsonLocation location = where.location();
+        location.insert(location.end(), fault->location.begin(), fault->location.end());
+        throw BankError(detail::jsonPointer(location), fault->sentence);
+    }
+    return read;
+}
+
+BankFilter readFilter(Json& value, const Where& where) {
+    expectObject(value, where);
+    BankFilter filter;
+    filter.id = required(value, where, "id", readID);
+    filter.label = required(value, where, "label", readText);
+    filter.questionIDs = required(value, where, "questionIDs", listOf(readString));
+    return filter;
+}
+
+BankExercise readExercise(Json& value, const Where& where,
+                          std::map<std::size_t, std::vector<BankQuestion>>& streamed) {
+    expectObject(value, where);
+    BankExercise exercise;
+    exercise.id = required(value, where, "id", readID);
+    exercise.title = required(value, where, "title", readText);
+    exercise.description = required(value, where, "description", readText);
+    exercise.meta = required(value, where, "meta", readText);
+    exercise.filters = required(value, where, "filters", listOf(readFilter));
+    // Decoded while parsing; here only their place is checked.
+    required(value, where, "questions", listOf(readQuestion));
+    exercise.questions = std::move(streamed[where.index]);
+    if (exercise.questions.empty()) fail(where.child("questions"), "an exercise needs at least one question");
+    return exercise;
+}
+
+void readFormat(Json& document, const Where& root) {
+    const std::string format = required(document, root, "format", readString);
+    if (format != bankFormatName) {
+        fail(root.child("format"), "\"" + format + "\" is not \"" + std::string(bankFormatName) + "\"");
+    }
+    const std::int64_t version = required(document, root, "formatVersion", readInteger);
+    if (version != bankFormatVersion) {
+        fail(root.child("formatVersion"), "this bank is written in format version " +
+                                              std::to_string(version) + "; this program reads version " +
+                                              std::to_string(bankFormatVersion));
+    }
+}
+
+}  // namespace
+
+Bank Bank::decode(std::string_view json) {
+    const Where root;
+    // The questions, the bulk of a bank, are decoded one by one while parsing.
+    std::map<std::size_t, std::vector<BankQuestion>> questions;
+    // An "exercises" object instead of an array matches too, with keys for indices; the walk
+    // below refuses such a document, so its questions only need a place of their own.
+    auto exerciseIndex = [](const detail::JsonLocation& array) {
+        const std::string& token = array[1];
+        const bool index = !token.empty() && token.size() <= 18 &&
+                           token.find_first_not_of("0123456789") == std::string::npos;
+        return index ? static_cast<std::size_t>(std::stoull(token)) : std::numeric_limits<std::size_t>::max();
+    };
+    const detail::StreamedArray exerciseQuestions{
+        {"exercises", "*", "questions"},
+        [&](const detail::JsonLocation& array) { questions[exerciseIndex(array)].clear(); },
+        [&](const detail::JsonLocation& array, std::size_t index, Json&& element) {
+            const std::size_t exercise = exerciseIndex(array);
+            const Where exercises = root.child("exercises");
+            const Where at = exercises.at(exercise);
+            const Where list = at.child("questions");
+            questions[exercise].push_back(readQuestion(element, list.at(index)));
+        }};
+    Json document;
+    try {
+        document = detail::parseBounded(json, detail::boundsForFileOf(json.size()), {&exerciseQuestions, 1});
+    } catch (const detail::BoundedJsonError& error) {
+        throw BankError(detail::jsonPointer(error.location()), error.what());
+    }
+    expectObject(document, root);
+    readFormat(document, root);
+    Bank bank;
+    bank.id = required(document, root, "id", readID);
+    bank.version = required(document, root, "version", [](Json& value, const Where& where) {
+        return readIntegral(value, where, 0, std::numeric_limits<std::int64_t>::max());
+    });
+    bank.title = required(document, root, "title", readText);
+    bank.description = required(document, root, "description", readText);
+    bank.passMark = optional(document, root, "passMark", [](Json& value, const Where& where) {
+        return readIntegral(value, where, 0, 100);
+    });
+    bank.roundSeed = optional(document, root, "roundSeed", readRoundSeed);
+    bank.exercises = required(document, root, "exercises", [&](Json& value, const Where& where) {
+        if (!value.is_array()) failType(where, "an array", value);
+        if (value.empty()) fail(where, "a bank needs at least one exercise");
+        std::vector<BankExercise> exercises;
+        for (std::size_t i = 0; i < value.size(); ++i)
+            exercises.push_back(readExercise(value[i], where.at(i), questions));
+        return exercises;
+    });
+    return bank;
+}
+
+}  // namespace ear
