@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The category list: a title block and one card per entry of the question bank.
+// The category list: a title block, one card per entry of the question bank and per exercise
+// of the banks that were loaded, and a word on the banks that could not be.
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Layouts
 import Harkwell.Model
 import Harkwell.UI
 
@@ -31,6 +33,27 @@ Column {
         }
     }
 
+    // Banks that could not be loaded are named in a sheet; the rest works as before.
+    RowLayout {
+        objectName: "bank-failures-notice"
+        width: parent.width
+        visible: home.appModel.bankFailureCount > 0
+        spacing: 12
+        StyledText {
+            objectName: "bank-failures-count"
+            Layout.fillWidth: true
+            text: Tr.format("题库未能读取：%1 个", [home.appModel.bankFailureCount])
+            color: AppPalette.muted
+        }
+        QuietButton {
+            id: failuresButton
+            objectName: "bank-failures-button"
+            text: Tr.t("查看详情")
+            Accessible.description: Tr.t("未能读取的题库")
+            onClicked: failuresSheet.presented = true
+        }
+    }
+
     AdaptiveGrid {
         objectName: "category-grid"
         width: parent.width
@@ -45,6 +68,22 @@ Column {
             description: modelData.description
             meta: modelData.meta
             onClicked: home.appModel.openCategory(categoryID)
+        }
+    }
+
+    Sheet {
+        id: failuresSheet
+        objectName: "bank-failures-sheet"
+        onDismissed: presented = false
+        // Back to the button that opened it.
+        onClosed: {
+            if (failuresButton.visible)
+                failuresButton.forceActiveFocus(Qt.TabFocusReason)
+        }
+        contentItem: BankFailuresPanel {
+            objectName: "bank-failures-panel"
+            failures: home.appModel.bankFailures
+            onDone: failuresSheet.presented = false
         }
     }
 }
