@@ -59,6 +59,8 @@ class BankLibraryTest : public testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("harkwell-banks-" + std::to_string(std::random_device()()));
+        user = root / "user";
+        system = root / "system";
         fs::create_directories(user);
         fs::create_directories(system);
     }
@@ -67,8 +69,8 @@ protected:
     void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 
     fs::path root;
-    fs::path user = root / "user";
-    fs::path system = root / "system";
+    fs::path user;
+    fs::path system;
 };
 
 TEST_F(BankLibraryTest, UserBankReplacesSystemBankOfTheSameID) {

@@ -132,6 +132,15 @@ private slots:
         }
     }
 
+    void bankTextsNeverChangeTheProgramsOwn() {
+        const TranslationPair pairs[] = {{QStringLiteral("完成"), QStringLiteral("Finished")},
+                                         {QStringLiteral("第七周"), QStringLiteral("Week 7")},
+                                         {QStringLiteral("第七周"), QStringLiteral("Seventh Week")}};
+        addTranslations(pairs);
+        QCOMPARE(translateToEnglish(QStringLiteral("完成")), QStringLiteral("Done"));
+        QCOMPARE(translateToEnglish(QStringLiteral("第七周")), QStringLiteral("Week 7"));
+    }
+
     void wholeRoundPlaysInEachModeAndLanguage_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("language");

@@ -54,13 +54,42 @@ Column {
         }
     }
 
+    // The cards as last taken from the model. The banks' cards arrive a moment after the
+    // window shows, and the grid then makes all its cards anew: the focused one keeps focus.
+    property var cards: []
+    Component.onCompleted: cards = appModel.categories
+    Connections {
+        target: home.appModel
+        function onBanksChanged(): void {
+            // Banks only ever add cards after the catalog's.
+            if (home.appModel.categories.length === home.cards.length)
+                return
+            let focusedID = ""
+            let reason = Qt.OtherFocusReason
+            for (let i = 0; i < grid.count; ++i) {
+                const card = grid.itemAt(i) as CategoryCard
+                if (card && card.activeFocus) {
+                    focusedID = card.categoryID
+                    reason = card.focusReason
+                }
+            }
+            home.cards = home.appModel.categories
+            for (let i = 0; focusedID !== "" && i < grid.count; ++i) {
+                const card = grid.itemAt(i) as CategoryCard
+                if (card && card.categoryID === focusedID)
+                    card.forceActiveFocus(reason)
+            }
+        }
+    }
+
     AdaptiveGrid {
+        id: grid
         objectName: "category-grid"
         width: parent.width
         minimumColumnWidth: 218
         columnSpacing: 18
         rowSpacing: 14
-        model: home.appModel.categories
+        model: home.cards
         delegate: CategoryCard {
             required property var modelData
             categoryID: modelData.id
