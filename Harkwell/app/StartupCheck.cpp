@@ -51,9 +51,10 @@ std::string homeCards(QObject* windowModel, bool& ok) {
     }
     line += " " + std::to_string(model->bankFailureCount()) + " banks not loaded;";
     for (const QVariant& failure : model->bankFailures()) {
-        std::fprintf(stderr, "startup check: bank left out: %s\n",
-                     qPrintable(failure.toMap().value(QStringLiteral("path")).toString() + QStringLiteral(": ") +
-                                failure.toMap().value(QStringLiteral("text")).toString()));
+        std::fprintf(
+            stderr, "startup check: bank left out: %s\n",
+            qPrintable(failure.toMap().value(QStringLiteral("path")).toString() + QStringLiteral(": ") +
+                       failure.toMap().value(QStringLiteral("text")).toString()));
     }
     return line;
 }

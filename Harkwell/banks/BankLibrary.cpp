@@ -55,7 +55,8 @@ BankLibrary BankLibrary::load(const std::vector<std::filesystem::path>& folders)
             try {
                 ear::Bank bank = ear::Bank::load(file);
                 if (auto problem = firstUnplayable(bank)) {
-                    library.failures.push_back({file, std::move(problem->pointer), std::move(problem->sentence)});
+                    library.failures.push_back(
+                        {file, std::move(problem->pointer), std::move(problem->sentence)});
                     continue;
                 }
                 const auto [known, added] = folderOfID.try_emplace(bank.id, folder);

@@ -50,8 +50,9 @@ std::vector<std::filesystem::path> bankFolders(const DataEnvironment& environmen
     }
     add(dataHome / banksBelowDataFolder);
 
-    const std::string_view dataDirs =
-        environment.dataDirs.empty() ? std::string_view("/usr/local/share/:/usr/share/") : environment.dataDirs;
+    const std::string_view dataDirs = environment.dataDirs.empty()
+                                          ? std::string_view("/usr/local/share/:/usr/share/")
+                                          : environment.dataDirs;
     for (const auto& entry : splitSearchPath(dataDirs)) add(entry / banksBelowDataFolder);
 
     if (bundle) add(*bundle / "banks");

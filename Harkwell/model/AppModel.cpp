@@ -136,7 +136,8 @@ void AppModel::takeBanks(BankLibrary library) {
         // The banks' texts are shown through the one route every text takes, in Chinese
         // first; their English joins the table.
         std::vector<TranslationPair> pairs;
-        for (const auto& [chinese, english] : loaded.bank.translations()) pairs.push_back({qs(chinese), qs(english)});
+        for (const auto& [chinese, english] : loaded.bank.translations())
+            pairs.push_back({qs(chinese), qs(english)});
         addTranslations(pairs);
         for (const auto& exercise : loaded.bank.exercises) {
             bankCards_.push_back({qs(loaded.bank.id + "/" + exercise.id), &loaded.bank, &exercise});
@@ -214,7 +215,8 @@ QVariantList AppModel::contentFilters() const {
             list.append(QVariantMap{
                 {QStringLiteral("id"), qs(filter.id)},
                 {QStringLiteral("label"), qs(filter.label.in(ear::TextLanguage::zh))},
-                {QStringLiteral("count"), QVariant::fromValue(static_cast<qlonglong>(filter.questionIDs.size()))},
+                {QStringLiteral("count"),
+                 QVariant::fromValue(static_cast<qlonglong>(filter.questionIDs.size()))},
             });
         }
         return list;
@@ -231,7 +233,8 @@ QVariantList AppModel::contentFilters() const {
 }
 
 std::vector<ear::Question> AppModel::filteredQuestions() const {
-    if (const BankCard* card = chosenBankCard()) return card->exercise->pool(utf8(filterID_), ear::TextLanguage::zh);
+    if (const BankCard* card = chosenBankCard())
+        return card->exercise->pool(utf8(filterID_), ear::TextLanguage::zh);
     if (!catalog_) return {};
     return catalog_->questions(category_, utf8(filterID_));
 }
@@ -374,8 +377,9 @@ void AppModel::startRound() {
     const BankCard* card = chosenBankCard();
     std::optional<ear::SeededGenerator> seeded;
     if (card && card->bank->roundSeed) seeded.emplace(*card->bank->roundSeed);
-    auto questions = seeded ? ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, std::nullopt, *seeded)
-                            : ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
+    auto questions =
+        seeded ? ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, std::nullopt, *seeded)
+               : ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
     const bool empty = questions.empty();
     driver_->startRound(std::move(questions), mode_);
     setScreen(Screen::session);

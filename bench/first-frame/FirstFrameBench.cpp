@@ -86,8 +86,9 @@ void firstFrame(benchmark::State& state) {
         QQmlApplicationEngine engine;
         harkwell::prepareEngine(engine);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/Main.qml")));
-        auto* window = engine.rootObjects().isEmpty() ? nullptr
-                                                      : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        auto* window = engine.rootObjects().isEmpty()
+                           ? nullptr
+                           : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         if (!window) {
             state.SkipWithError("the window did not load");
             return;
@@ -98,11 +99,14 @@ void firstFrame(benchmark::State& state) {
             state.SkipWithError("no first frame");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
         // The banks must all have arrived: what the first frame did not wait for still came.
         auto* rootView = window->findChild<QObject*>(QStringLiteral("root-view"));
-        auto* model = rootView ? qobject_cast<harkwell::AppModel*>(rootView->property("model").value<QObject*>()) : nullptr;
+        auto* model = rootView
+                          ? qobject_cast<harkwell::AppModel*>(rootView->property("model").value<QObject*>())
+                          : nullptr;
         if (!model || !waitFor([model] { return model->banksLoaded(); }, 20000)) {
             state.SkipWithError("the banks were not read");
             return;
@@ -115,7 +119,8 @@ BENCHMARK(firstFrame)->Arg(0)->Arg(bankCount)->UseManualTime()->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     harkwell::chooseSceneGraph();
     QGuiApplication app(argc, argv);
     harkwell::configureApplication();

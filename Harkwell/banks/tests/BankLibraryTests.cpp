@@ -25,11 +25,12 @@ TEST(BankSources, FoldersFollowTheDataDirectoryRules) {
     const std::vector<Case> cases = {
         {"defaults",
          {"", "", "/home/ann"},
-         {"/home/ann/.local/share/harkwell/banks", "/usr/local/share/harkwell/banks", "/usr/share/harkwell/banks",
-          bundle / "banks"}},
+         {"/home/ann/.local/share/harkwell/banks", "/usr/local/share/harkwell/banks",
+          "/usr/share/harkwell/banks", bundle / "banks"}},
         {"set, with a trailing slash, a repeat and a relative entry",
          {"/data/ann", "/usr/share/:relative:/usr/share:/opt/share", "/home/ann"},
-         {"/data/ann/harkwell/banks", "/usr/share/harkwell/banks", "/opt/share/harkwell/banks", bundle / "banks"}},
+         {"/data/ann/harkwell/banks", "/usr/share/harkwell/banks", "/opt/share/harkwell/banks",
+          bundle / "banks"}},
         {"a relative data home falls back to the home folder",
          {"here", "/usr/share", "/home/ann"},
          {"/home/ann/.local/share/harkwell/banks", "/usr/share/harkwell/banks", bundle / "banks"}},
@@ -44,12 +45,14 @@ TEST(BankSources, FoldersFollowTheDataDirectoryRules) {
 // A bank of one exercise with one question, as a teacher writes it.
 std::string bankText(const std::string& id, const std::string& title, const std::string& answer = "major") {
     return R"({"format": "harkwell-bank", "formatVersion": 2, "id": ")" + id + R"(", "version": 1,
-      "title": {"zh": ")" + title + R"(", "en": "Bank"}, "description": {"zh": "说明", "en": "About"},
+      "title": {"zh": ")" +
+           title + R"(", "en": "Bank"}, "description": {"zh": "说明", "en": "About"},
       "exercises": [{"id": "ex", "title": {"zh": "练习", "en": "Exercise"},
         "description": {"zh": "说明", "en": "About"}, "meta": {"zh": "大 / 小", "en": "Major / Minor"},
         "filters": [{"id": "mixed", "label": {"zh": "随机混合", "en": "Random Mix"}, "questionIDs": ["q"]}],
         "questions": [{"id": "q", "category": "triad", "type": "major", "notes": [60, 64, 67],
-          "answer": ")" + answer + R"(", "options": [{"id": "major", "label": {"zh": "大", "en": "Major"}},
+          "answer": ")" +
+           answer + R"(", "options": [{"id": "major", "label": {"zh": "大", "en": "Major"}},
                                              {"id": "minor", "label": {"zh": "小", "en": "Minor"}}],
           "hint": {"zh": "听", "en": "Listen"}, "label": {"zh": "大三", "en": "Major"},
           "referenceDisplay": {"zh": "请听", "en": "Listen"}, "answerDisplay": {"zh": "C", "en": "C"}}]}]})";
@@ -112,8 +115,9 @@ TEST_F(BankLibraryTest, BadFilesAreNamedWithTheirPointerAndTheOthersStillLoad) {
     EXPECT_EQ(names, (std::vector<std::string>{"b-answer.json", "c-not-json.json", "d-same-id.json"}));
     EXPECT_EQ(library.failures[0].text(),
               "b-answer.json: /exercises/0/questions/0/answer: \"p9\" is not the id of any option");
-    const auto sameID = std::find_if(library.failures.begin(), library.failures.end(),
-                                     [](const BankFailure& f) { return f.file.filename() == "d-same-id.json"; });
+    const auto sameID =
+        std::find_if(library.failures.begin(), library.failures.end(),
+                     [](const BankFailure& f) { return f.file.filename() == "d-same-id.json"; });
     ASSERT_NE(sameID, library.failures.end());
     EXPECT_EQ(sameID->text(), "d-same-id.json: /id: another bank in this folder has the id \"good\"");
     for (const auto& failure : library.failures) {

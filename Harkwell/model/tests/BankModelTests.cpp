@@ -20,8 +20,10 @@ namespace {
 // melodic (two one-note chords), none with a reference.
 QByteArray teacherBank(const char* title) {
     return QByteArray(R"({"format": "harkwell-bank", "formatVersion": 2, "id": "school.week-1", "version": 3,
-  "title": {"zh": ")") + title + R"(题库", "en": "Week 1"}, "description": {"zh": "音程", "en": "Intervals"},
-  "exercises": [{"id": "intervals", "title": {"zh": ")" + title + R"(", "en": "Week 1 Intervals"},
+  "title": {"zh": ")") +
+           title + R"(题库", "en": "Week 1"}, "description": {"zh": "音程", "en": "Intervals"},
+  "exercises": [{"id": "intervals", "title": {"zh": ")" +
+           title + R"(", "en": "Week 1 Intervals"},
     "description": {"zh": "五度与四度", "en": "Fifths and fourths"}, "meta": {"zh": "纯四度 / 纯五度", "en": "P4 / P5"},
     "filters": [{"id": "mixed", "label": {"zh": "全部音程", "en": "All Intervals"}, "questionIDs": ["h5", "h4", "m5"]},
                 {"id": "harmonic", "label": {"zh": "和声音程", "en": "Harmonic"}, "questionIDs": ["h5", "h4"]}],
@@ -79,16 +81,19 @@ class BankModelTests : public QObject {
 
     static QStringList cardIDs(const AppModel& model) {
         QStringList ids;
-        for (const auto& card : model.categories()) ids << card.toMap().value(QStringLiteral("id")).toString();
+        for (const auto& card : model.categories())
+            ids << card.toMap().value(QStringLiteral("id")).toString();
         return ids;
     }
 
 private slots:
     void initTestCase() {
         QVERIFY(data.isValid());
-        write(QStringLiteral("user/harkwell/banks"), QStringLiteral("week-1.json"), teacherBank("第一周音程"));
+        write(QStringLiteral("user/harkwell/banks"), QStringLiteral("week-1.json"),
+              teacherBank("第一周音程"));
         write(QStringLiteral("user/harkwell/banks"), QStringLiteral("broken.json"), brokenBank());
-        write(QStringLiteral("system/harkwell/banks"), QStringLiteral("week-1.json"), teacherBank("旧版第一周"));
+        write(QStringLiteral("system/harkwell/banks"), QStringLiteral("week-1.json"),
+              teacherBank("旧版第一周"));
         write(QStringLiteral("system/harkwell/banks"), QStringLiteral("other.json"), otherBank());
         qputenv("XDG_DATA_HOME", data.filePath(QStringLiteral("user")).toUtf8());
         qputenv("XDG_DATA_DIRS", data.filePath(QStringLiteral("system")).toUtf8());
@@ -106,10 +111,15 @@ private slots:
         QCOMPARE(ids.at(3), teacherCard);
         QCOMPARE(ids.at(4), QStringLiteral("school.other/intervals"));
         QCOMPARE(ids.count(teacherCard), 1);
-        QVERIFY(hasFields(h->model->categories().at(3).toMap(),
-                          {{"title", QStringLiteral("第一周音程")}, {"meta", QStringLiteral("纯四度 / 纯五度")}}));
-        QVERIFY(!h->model->categories().at(4).toMap().value(QStringLiteral("title")).toString().contains(
-            QStringLiteral("旧版")));
+        QVERIFY(hasFields(
+            h->model->categories().at(3).toMap(),
+            {{"title", QStringLiteral("第一周音程")}, {"meta", QStringLiteral("纯四度 / 纯五度")}}));
+        QVERIFY(!h->model->categories()
+                     .at(4)
+                     .toMap()
+                     .value(QStringLiteral("title"))
+                     .toString()
+                     .contains(QStringLiteral("旧版")));
     }
 
     void brokenBankIsNamedWithItsPointerAndEverythingElseWorks() {
@@ -117,13 +127,14 @@ private slots:
         QVERIFY(h);
         QCOMPARE(h->model->bankFailureCount(), 1);
         const QVariantMap failure = h->model->bankFailures().at(0).toMap();
-        QVERIFY(hasFields(failure, {
-                                       {"file", QStringLiteral("broken.json")},
-                                       {"folder", data.filePath(QStringLiteral("user/harkwell/banks"))},
-                                       {"pointer", QStringLiteral("/exercises/0/questions/1/answer")},
-                                       {"text", QStringLiteral("broken.json: /exercises/0/questions/1/answer: "
-                                                               "\"p9\" is not the id of any option")},
-                                   }));
+        QVERIFY(
+            hasFields(failure, {
+                                   {"file", QStringLiteral("broken.json")},
+                                   {"folder", data.filePath(QStringLiteral("user/harkwell/banks"))},
+                                   {"pointer", QStringLiteral("/exercises/0/questions/1/answer")},
+                                   {"text", QStringLiteral("broken.json: /exercises/0/questions/1/answer: "
+                                                           "\"p9\" is not the id of any option")},
+                               }));
         QVERIFY(!cardIDs(*h->model).contains(QStringLiteral("school.broken/intervals")));
         // The catalog's exercises and the good bank still play.
         for (const QString& card : {QStringLiteral("triad"), teacherCard}) {
@@ -146,7 +157,8 @@ private slots:
         QTest::addColumn<QString>("language");
         for (const char* mode : {"normal", "training"}) {
             for (const char* language : {"zh", "en"}) {
-                QTest::addRow("%s, %s", mode, language) << QString::fromLatin1(mode) << QString::fromLatin1(language);
+                QTest::addRow("%s, %s", mode, language)
+                    << QString::fromLatin1(mode) << QString::fromLatin1(language);
             }
         }
     }
@@ -184,8 +196,10 @@ private slots:
             h->model->answer(answer);
             QVERIFY(h->resultCorrect());
             QVERIFY(h->model->verdict().endsWith(
-                english ? (answer == QLatin1String("p5") ? QStringLiteral("Perfect 5th") : QStringLiteral("Perfect 4th"))
-                        : (answer == QLatin1String("p5") ? QStringLiteral("纯五度") : QStringLiteral("纯四度"))));
+                english
+                    ? (answer == QLatin1String("p5") ? QStringLiteral("Perfect 5th")
+                                                     : QStringLiteral("Perfect 4th"))
+                    : (answer == QLatin1String("p5") ? QStringLiteral("纯五度") : QStringLiteral("纯四度"))));
             h->model->nextQuestion();
         }
         QCOMPARE(h->phase(), QStringLiteral("ended"));

@@ -9,7 +9,10 @@ import Harkwell.UI
 
 Column {
     id: home
+    objectName: "home-screen"
     required property AppModel appModel
+    // The sheet naming the banks that could not be loaded.
+    readonly property alias failuresSheet: failuresSheet
     spacing: 24
 
     Column {
@@ -57,12 +60,12 @@ Column {
     // The cards as last taken from the model. The banks' cards arrive a moment after the
     // window shows, and the grid then makes all its cards anew: the focused one keeps focus.
     property var cards: []
-    Component.onCompleted: cards = appModel.categories
+    Component.onCompleted: cards = appModel.categories.slice()
     Connections {
         target: home.appModel
         function onBanksChanged(): void {
             // Banks only ever add cards after the catalog's.
-            if (home.appModel.categories.length === home.cards.length)
+            if (home.appModel.categories.length === grid.count)
                 return
             let focusedID = ""
             let reason = Qt.OtherFocusReason
@@ -73,7 +76,7 @@ Column {
                     reason = card.focusReason
                 }
             }
-            home.cards = home.appModel.categories
+            home.cards = home.appModel.categories.slice()
             for (let i = 0; focusedID !== "" && i < grid.count; ++i) {
                 const card = grid.itemAt(i) as CategoryCard
                 if (card && card.categoryID === focusedID)

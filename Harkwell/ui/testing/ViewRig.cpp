@@ -35,7 +35,8 @@ ear::Catalog bankNamed(const QString& bank) {
 }
 
 // A bank as a teacher might get it wrong: its one answer names no option.
-constexpr auto brokenBank = R"({"format": "harkwell-bank", "formatVersion": 2, "id": "teacher.broken", "version": 1,
+constexpr auto brokenBank =
+    R"({"format": "harkwell-bank", "formatVersion": 2, "id": "teacher.broken", "version": 1,
   "title": {"zh": "第三周", "en": "Week 3"}, "description": {"zh": "音程", "en": "Intervals"},
   "exercises": [{"id": "week-3", "title": {"zh": "第三周", "en": "Week 3"},
     "description": {"zh": "音程", "en": "Intervals"}, "meta": {"zh": "音程", "en": "Intervals"},

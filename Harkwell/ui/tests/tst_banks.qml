@@ -72,7 +72,7 @@ ViewTestCase {
         compare(item(root, "category-grid").count, 7)
 
         press(root, "bank-failures-button")
-        const sheet = item(root, "bank-failures-sheet")
+        const sheet = item(root, "home-screen").failuresSheet
         tryCompare(sheet, "opened", true)
         const panel = findChild(sheet.contentItem, "bank-failures-panel") || sheet.contentItem
         compare(panel.Accessible.name, data.title)
