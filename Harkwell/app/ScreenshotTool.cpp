@@ -212,6 +212,15 @@ bool shootLanguage(const QString& language, const QString& directory) {
     return ok;
 }
 
+// Delegates have no QObject parent, only a parent item: walk the item tree.
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) return found;
+    }
+    return nullptr;
+}
+
 // The question banks: the home screen with the intervals card and the word on a bank that
 // could not be loaded, an interval question revealed, and the details of the failure.
 bool shootBanks(const QString& language, const QString& directory) {
@@ -251,7 +260,8 @@ bool shootBanks(const QString& language, const QString& directory) {
     model->goHome();
 
     view.resize(815, 665);
-    QObject* sheet = view.rootObject()->findChild<QObject*>(QStringLiteral("bank-failures-sheet"));
+    QQuickItem* home = findItem(view.rootObject(), QStringLiteral("home-screen"));
+    QObject* sheet = home ? home->property("failuresSheet").value<QObject*>() : nullptr;
     ok = sheet && sheet->setProperty("presented", true) && ok;
     ok = shooter.shoot(QStringLiteral("banks-failures") + suffix) && ok;
     return ok;
