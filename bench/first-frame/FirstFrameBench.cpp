@@ -76,45 +76,58 @@ QTemporaryDir& dataHome(int banks) {
     return banks == 0 ? none : twenty;
 }
 
-void firstFrame(benchmark::State& state) {
-    const int banks = static_cast<int>(state.range(0));
+// One window up to its first frame and its banks read; an error text, or "" when it went well.
+// `firstFrameSeconds` and `cards` are set on the way.
+std::string openWindow(double& firstFrameSeconds, qsizetype& cards) {
+    const auto start = std::chrono::steady_clock::now();
+    QQmlApplicationEngine engine;
+    harkwell::prepareEngine(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/Main.qml")));
+    auto* window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) return "the window did not load";
+    bool swapped = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
+    if (!waitFor([&] { return swapped; }, 20000)) return "no first frame";
+    firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // The banks must all have arrived: what the first frame did not wait for still came.
+    auto* rootView = window->findChild<QObject*>(QStringLiteral("root-view"));
+    auto* model =
+        rootView ? qobject_cast<harkwell::AppModel*>(rootView->property("model").value<QObject*>()) : nullptr;
+    if (!model || !waitFor([model] { return model->banksLoaded(); }, 20000)) return "the banks were not read";
+    cards = model->categories().size();
+    return {};
+}
+
+void useBanks(int banks) {
     qputenv("XDG_DATA_HOME", dataHome(banks).path().toUtf8());
     // No system banks: only the user's (and the build tree's) count.
     qputenv("XDG_DATA_DIRS", dataHome(0).path().toUtf8());
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QQmlApplicationEngine engine;
-        harkwell::prepareEngine(engine);
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/Main.qml")));
-        auto* window = engine.rootObjects().isEmpty()
-                           ? nullptr
-                           : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        if (!window) {
-            state.SkipWithError("the window did not load");
-            return;
-        }
-        bool swapped = false;
-        QObject::connect(window, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
-        if (!waitFor([&] { return swapped; }, 20000)) {
-            state.SkipWithError("no first frame");
-            return;
-        }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
 
-        // The banks must all have arrived: what the first frame did not wait for still came.
-        auto* rootView = window->findChild<QObject*>(QStringLiteral("root-view"));
-        auto* model = rootView
-                          ? qobject_cast<harkwell::AppModel*>(rootView->property("model").value<QObject*>())
-                          : nullptr;
-        if (!model || !waitFor([model] { return model->banksLoaded(); }, 20000)) {
-            state.SkipWithError("the banks were not read");
+void firstFrame(benchmark::State& state) {
+    useBanks(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        double seconds = 0;
+        qsizetype cards = 0;
+        if (const std::string error = openWindow(seconds, cards); !error.empty()) {
+            state.SkipWithError(error.c_str());
             return;
         }
-        state.counters["cards"] = static_cast<double>(model->categories().size());
+        state.SetIterationTime(seconds);
+        state.counters["cards"] = static_cast<double>(cards);
     }
 }
-BENCHMARK(firstFrame)->Arg(0)->Arg(bankCount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCHMARK(firstFrame)
+    ->Arg(0)
+    ->Arg(bankCount)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -125,6 +138,14 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     harkwell::configureApplication();
     QStandardPaths::setTestModeEnabled(true);
+    // The first window of a process also compiles the QML and loads fonts: not measured.
+    useBanks(0);
+    double seconds = 0;
+    qsizetype cards = 0;
+    if (const std::string error = openWindow(seconds, cards); !error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
