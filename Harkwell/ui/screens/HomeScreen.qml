@@ -60,7 +60,7 @@ Column {
     // The cards as last taken from the model. The banks' cards arrive a moment after the
     // window shows, and the grid then makes all its cards anew: the focused one keeps focus.
     property var cards: []
-    Component.onCompleted: cards = appModel.categories.slice()
+    Component.onCompleted: cards = Array.from(appModel.categories)
     Connections {
         target: home.appModel
         function onBanksChanged(): void {
@@ -76,7 +76,7 @@ Column {
                     reason = card.focusReason
                 }
             }
-            home.cards = home.appModel.categories.slice()
+            home.cards = Array.from(home.appModel.categories)
             for (let i = 0; focusedID !== "" && i < grid.count; ++i) {
                 const card = grid.itemAt(i) as CategoryCard
                 if (card && card.categoryID === focusedID)
