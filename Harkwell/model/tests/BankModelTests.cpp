@@ -48,6 +48,14 @@ QByteArray otherBank() {
     return text;
 }
 
+// A test that all students take alike: every round draws the same questions in the same order.
+QByteArray seededBank() {
+    QByteArray text = teacherBank("小测验");
+    text.replace("school.week-1", "school.test");
+    text.replace(R"("version": 3,)", R"("version": 1, "roundSeed": 42,)");
+    return text;
+}
+
 QByteArray brokenBank() {
     QByteArray text = teacherBank("坏题库");
     text.replace("school.week-1", "school.broken");
@@ -92,6 +100,7 @@ private slots:
         write(QStringLiteral("user/harkwell/banks"), QStringLiteral("week-1.json"),
               teacherBank("第一周音程"));
         write(QStringLiteral("user/harkwell/banks"), QStringLiteral("broken.json"), brokenBank());
+        write(QStringLiteral("user/harkwell/banks"), QStringLiteral("z-test.json"), seededBank());
         write(QStringLiteral("system/harkwell/banks"), QStringLiteral("week-1.json"),
               teacherBank("旧版第一周"));
         write(QStringLiteral("system/harkwell/banks"), QStringLiteral("other.json"), otherBank());
@@ -105,11 +114,13 @@ private slots:
         const auto h = harness();
         QVERIFY(h);
         const QStringList ids = cardIDs(*h->model);
-        // The catalog's first, as they were; then the user's bank, then the system's other one.
+        // The catalog's first, as they were; then the user's banks by file name, then the
+        // system's other one.
         QCOMPARE(ids.mid(0, 3), (QStringList{"single", "triad", "frequency"}));
-        QVERIFY(ids.size() >= 5);
+        QVERIFY(ids.size() >= 6);
         QCOMPARE(ids.at(3), teacherCard);
-        QCOMPARE(ids.at(4), QStringLiteral("school.other/intervals"));
+        QCOMPARE(ids.at(4), QStringLiteral("school.test/intervals"));
+        QCOMPARE(ids.at(5), QStringLiteral("school.other/intervals"));
         QCOMPARE(ids.count(teacherCard), 1);
         QVERIFY(hasFields(
             h->model->categories().at(3).toMap(),
@@ -140,6 +151,22 @@ private slots:
         for (const QString& card : {QStringLiteral("triad"), teacherCard}) {
             h->model->openCategory(card);
             QVERIFY2(h->model->distinctQuestionCount() > 0, qPrintable(card));
+        }
+    }
+
+    void bankWithARoundSeedDrawsTheSameRoundEachTime() {
+        const auto h = harness();
+        QVERIFY(h);
+        QStringList first;
+        for (int round = 0; round < 4; ++round) {
+            h->startRound(QStringLiteral("training"), QStringLiteral("school.test/intervals"));
+            QStringList order;
+            for (const auto& question : h->flow().state().questions())
+                order << QString::fromStdString(question.id);
+            QCOMPARE(order.size(), 3);
+            if (round == 0) first = order;
+            QCOMPARE(order, first);
+            h->model->goHome();
         }
     }
 
