@@ -119,8 +119,18 @@ void AppModel::startLoadingBanks(BankSource source) {
         BankLibrary library;
         try {
             library = source();
+            // The banks' texts are shown through the one route every text takes, in Chinese
+            // first; their English joins the table (which is safe to extend from here) before
+            // any card can show them.
+            for (const LoadedBank& loaded : library.banks) {
+                std::vector<TranslationPair> pairs;
+                for (const auto& [chinese, english] : loaded.bank.translations())
+                    pairs.push_back({qs(chinese), qs(english)});
+                addTranslations(pairs);
+            }
         } catch (const std::exception& error) {
             // Only the banks are lost; the catalog's exercises work on.
+            library = {};
             library.failures.push_back({{}, "", error.what()});
         }
         promise->addResult(std::move(library));
@@ -133,12 +143,6 @@ void AppModel::takeBanks(BankLibrary library) {
     bankFailures_ = std::move(library.failures);
     bankCards_.clear();
     for (const LoadedBank& loaded : banks_) {
-        // The banks' texts are shown through the one route every text takes, in Chinese
-        // first; their English joins the table.
-        std::vector<TranslationPair> pairs;
-        for (const auto& [chinese, english] : loaded.bank.translations())
-            pairs.push_back({qs(chinese), qs(english)});
-        addTranslations(pairs);
         for (const auto& exercise : loaded.bank.exercises) {
             bankCards_.push_back({qs(loaded.bank.id + "/" + exercise.id), &loaded.bank, &exercise});
         }
