@@ -47,6 +47,7 @@ dpkg-deb --extract "$deb" "$root"
 app_id=app.harkwell.Harkwell
 for file in usr/bin/harkwell \
             usr/share/harkwell/EarTrainingCore_EarTrainingCore.bundle/catalog.json \
+            usr/share/harkwell/banks/intervals.json \
             usr/share/applications/$app_id.desktop \
             usr/share/metainfo/$app_id.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/$app_id.svg \
@@ -94,7 +95,8 @@ out=$(run "$root/usr/bin/harkwell" --version) || fail "--version exited with $?"
 echo "$out"
 
 status=0
-out=$(run env QT_QPA_PLATFORM=offscreen "$root/usr/bin/harkwell" --startup-check) || status=$?
+# The unpacked tree's share folder stands in for /usr/share, where the installed banks lie.
+out=$(run env QT_QPA_PLATFORM=offscreen XDG_DATA_DIRS="$root/usr/share" "$root/usr/bin/harkwell" --startup-check) || status=$?
 echo "$out"
 [ "$status" -eq 0 ] || fail "--startup-check exited with $status"
 # The program itself reads all nineteen recordings through the synthesis's own loader and exits
@@ -105,4 +107,9 @@ grep -qF "resources $bundle;" <<<"$out" || fail "the resources did not come from
 grep -q "piano 19 of 19 recordings" <<<"$out" || fail "not every piano recording was loaded"
 grep -q "window with the question bank" <<<"$out" || fail "the window did not load the question bank"
 grep -q "window icon in 7 sizes" <<<"$out" || fail "the window icon does not hold the seven rendered sizes"
+# The shipped banks are installed where banks are looked for, found there and add a card.
+banks=$root/usr/share/harkwell/banks
+grep -qF "bank harkwell.intervals from $banks/intervals.json;" <<<"$out" || fail "the installed program did not find the intervals bank in $banks"
+grep -q " 0 banks not loaded;" <<<"$out" || fail "an installed bank could not be loaded"
+[ -z "$(find "$bundle" -name '*.json' -path '*banks*')" ] || fail "the banks are installed twice"
 echo "PASS: $deb"

@@ -242,6 +242,61 @@ bool shootLanguage(const QString& language, const QString& directory) {
     return ok;
 }
 
+// Delegates have no QObject parent, only a parent item: walk the item tree.
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// The question banks: the home screen with the intervals card and the word on a bank that
+// could not be loaded, an interval question revealed, and the details of the failure.
+bool shootBanks(const QString& language, const QString& directory) {
+    harkwell::ViewRig rig;
+    rig.storeLanguage(language);
+    rig.useBanks(true);
+
+    QQuickView view;
+    harkwell::prepareEngine(*view.engine());
+    AppModel* model = rig.makeModel(QStringLiteral("shipped"), &view);
+    view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/TrainingRootView.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const QQmlError& error : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return false;
+    }
+    view.resize(815, 1000);
+    view.show();
+    if (!waitFor([&] { return model->banksLoaded(); })) {
+        std::fputs("the banks were not loaded\n", stderr);
+        return false;
+    }
+
+    Shooter shooter(view, directory);
+    const QString suffix = QLatin1Char('-') + language;
+    bool ok = shooter.shoot(QStringLiteral("banks-home") + suffix);
+
+    model->openCategory(QStringLiteral("harkwell.intervals/intervals"));
+    ok = shooter.shoot(QStringLiteral("banks-configuration") + suffix) && ok;
+    view.resize(815, 1150);
+    model->startRound();
+    ok = playToAnswering(rig, *model) && ok;
+    model->answer(wrongOption(*model));
+    ok = shooter.shoot(QStringLiteral("banks-interval-revealed") + suffix) && ok;
+    model->goHome();
+
+    view.resize(815, 665);
+    QQuickItem* home = findItem(view.rootObject(), QStringLiteral("home-screen"));
+    QObject* sheet = home ? home->property("failuresSheet").value<QObject*>() : nullptr;
+    ok = sheet && sheet->setProperty("presented", true) && ok;
+    ok = shooter.shoot(QStringLiteral("banks-failures") + suffix) && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -259,6 +314,7 @@ int main(int argc, char* argv[]) {
     bool ok = true;
     for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")}) {
         ok = shootLanguage(language, directory) && ok;
+        ok = shootBanks(language, directory) && ok;
     }
     QSettings().remove(QStringLiteral("trainingLanguage"));
     return ok ? 0 : 1;

@@ -2,6 +2,7 @@
 #include "StartupCheck.hpp"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <string>
 
+#include "AppModel.hpp"
 #include "EarTrainingCore/Catalog.hpp"
 #include "EarTrainingCore/MusicDSP.hpp"
 #include "EarTrainingCore/ResourceBundle.hpp"
@@ -27,6 +29,34 @@ QObject* windowModel(QQmlApplicationEngine& engine) {
     if (engine.rootObjects().isEmpty()) return nullptr;
     QObject* rootView = engine.rootObjects().constFirst()->findChild<QObject*>(QStringLiteral("root-view"));
     return rootView ? rootView->property("model").value<QObject*>() : nullptr;
+}
+
+// The home screen's cards once the model has read the bank folders: how many, each bank with
+// the file it came from, and the files left out (named on standard error).
+std::string homeCards(QObject* windowModel, bool& ok) {
+    auto* model = qobject_cast<AppModel*>(windowModel);
+    if (!model) return {};
+    const QDeadlineTimer deadline(10000);
+    while (!model->banksLoaded() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (!model->banksLoaded()) {
+        std::fputs("startup check: the question banks were not read within 10 s\n", stderr);
+        ok = false;
+        return {};
+    }
+    std::string line = " home " + std::to_string(model->categories().size()) + " cards;";
+    for (const LoadedBank& loaded : model->banks()) {
+        line += " bank " + loaded.bank.id + " from " + loaded.file.string() + ";";
+    }
+    line += " " + std::to_string(model->bankFailureCount()) + " banks not loaded;";
+    for (const QVariant& failure : model->bankFailures()) {
+        std::fprintf(
+            stderr, "startup check: bank left out: %s\n",
+            qPrintable(failure.toMap().value(QStringLiteral("path")).toString() + QStringLiteral(": ") +
+                       failure.toMap().value(QStringLiteral("text")).toString()));
+    }
+    return line;
 }
 
 }  // namespace
@@ -46,6 +76,7 @@ int runStartupCheck(QQmlApplicationEngine& engine) {
         ok = false;
     } else {
         line += " window with the question bank;";
+        line += homeCards(model, ok);
     }
     // The window icon is linked into the program; without it desktops show a generic one.
     const auto iconSizes = QGuiApplication::windowIcon().availableSizes().size();

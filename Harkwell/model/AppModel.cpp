@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "AppModel.hpp"
 
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "Localization.hpp"
+#include "TranslationTable.hpp"
 #include "Utf8.hpp"
 #include "audio/NativeAudio.hpp"
 
@@ -18,7 +26,7 @@ const QString titleSeparator = QStringLiteral(" · ");
 }  // namespace
 
 AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
-                   Renderer renderer, std::unique_ptr<Clock> clock, QObject* parent)
+                   Renderer renderer, std::unique_ptr<Clock> clock, BankSource banks, QObject* parent)
     : QObject(parent),
       driver_(new SessionDriver(std::move(backend), std::move(renderer), std::move(clock), this)) {
     try {
@@ -30,6 +38,7 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
     }
     connect(driver_, &SessionDriver::nowChanged, this, &AppModel::nowChanged);
     updateShownScreen();
+    startLoadingBanks(std::move(banks));
 
     // The texts derived from the round follow what they are made of.
     RoundState* round = driver_->flow();
@@ -68,7 +77,85 @@ QVariantList AppModel::categories() const {
             {QStringLiteral("number"), qs(info.number)},
         });
     }
+    for (const BankCard& card : bankCards_) {
+        list.append(QVariantMap{
+            {QStringLiteral("id"), card.id},
+            {QStringLiteral("title"), qs(card.exercise->title.in(ear::TextLanguage::zh))},
+            {QStringLiteral("description"), qs(card.exercise->description.in(ear::TextLanguage::zh))},
+            {QStringLiteral("meta"), qs(card.exercise->meta.in(ear::TextLanguage::zh))},
+            {QStringLiteral("number"), QString()},
+        });
+    }
     return list;
+}
+
+QVariantList AppModel::bankFailures() const {
+    QVariantList list;
+    for (const BankFailure& failure : bankFailures_) {
+        list.append(QVariantMap{
+            {QStringLiteral("path"), QString::fromStdString(failure.file.string())},
+            {QStringLiteral("file"), QString::fromStdString(failure.file.filename().string())},
+            {QStringLiteral("folder"), QString::fromStdString(failure.file.parent_path().string())},
+            {QStringLiteral("pointer"), qs(failure.pointer)},
+            {QStringLiteral("sentence"), qs(failure.sentence)},
+            {QStringLiteral("text"), qs(failure.text())},
+        });
+    }
+    return list;
+}
+
+void AppModel::startLoadingBanks(BankSource source) {
+    // A promise run on the shared pool: the watcher, owned by the model, hands the outcome to
+    // this thread and is gone with the model, so a late outcome reaches nobody.
+    auto promise = std::make_shared<QPromise<BankLibrary>>();
+    auto* watcher = new QFutureWatcher<BankLibrary>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        takeBanks(watcher->future().takeResult());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, source = std::move(source)] {
+        BankLibrary library;
+        try {
+            library = source();
+            // The banks' texts are shown through the one route every text takes, in Chinese
+            // first; their English joins the table (which is safe to extend from here) before
+            // any card can show them.
+            for (const LoadedBank& loaded : library.banks) {
+                std::vector<TranslationPair> pairs;
+                for (const auto& [chinese, english] : loaded.bank.translations())
+                    pairs.push_back({qs(chinese), qs(english)});
+                addTranslations(pairs);
+            }
+        } catch (const std::exception& error) {
+            // Only the banks are lost; the catalog's exercises work on.
+            library = {};
+            library.failures.push_back({{}, "", error.what()});
+        }
+        promise->addResult(std::move(library));
+        promise->finish();
+    });
+}
+
+void AppModel::takeBanks(BankLibrary library) {
+    banks_ = std::move(library.banks);
+    bankFailures_ = std::move(library.failures);
+    bankCards_.clear();
+    for (const LoadedBank& loaded : banks_) {
+        for (const auto& exercise : loaded.bank.exercises) {
+            bankCards_.push_back({qs(loaded.bank.id + "/" + exercise.id), &loaded.bank, &exercise});
+        }
+    }
+    banksLoaded_ = true;
+    emit banksChanged();
+}
+
+const AppModel::BankCard* AppModel::chosenBankCard() const {
+    if (bankCard_.isEmpty()) return nullptr;
+    const auto found = std::find_if(bankCards_.begin(), bankCards_.end(),
+                                    [this](const BankCard& card) { return card.id == bankCard_; });
+    return found == bankCards_.end() ? nullptr : &*found;
 }
 
 void AppModel::setScreen(Screen screen) {
@@ -91,7 +178,7 @@ void AppModel::updateShownScreen() {
     emit shownScreenChanged();
 }
 
-QString AppModel::category() const { return qs(ear::rawValue(category_)); }
+QString AppModel::category() const { return bankCard_.isEmpty() ? qs(ear::rawValue(category_)) : bankCard_; }
 
 void AppModel::setFilterID(const QString& filterID) {
     if (filterID_ == filterID) return;
@@ -127,6 +214,17 @@ QVariantList AppModel::modes() const {
 
 QVariantList AppModel::contentFilters() const {
     QVariantList list;
+    if (const BankCard* card = chosenBankCard()) {
+        for (const auto& filter : card->exercise->filters) {
+            list.append(QVariantMap{
+                {QStringLiteral("id"), qs(filter.id)},
+                {QStringLiteral("label"), qs(filter.label.in(ear::TextLanguage::zh))},
+                {QStringLiteral("count"),
+                 QVariant::fromValue(static_cast<qlonglong>(filter.questionIDs.size()))},
+            });
+        }
+        return list;
+    }
     if (!catalog_) return list;
     for (const auto& filter : catalog_->filterList(category_)) {
         list.append(QVariantMap{
@@ -139,6 +237,8 @@ QVariantList AppModel::contentFilters() const {
 }
 
 std::vector<ear::Question> AppModel::filteredQuestions() const {
+    if (const BankCard* card = chosenBankCard())
+        return card->exercise->pool(utf8(filterID_), ear::TextLanguage::zh);
     if (!catalog_) return {};
     return catalog_->questions(category_, utf8(filterID_));
 }
@@ -159,6 +259,7 @@ QString exerciseSuffix(ear::TrainingCategory category) {
 }  // namespace
 
 QString AppModel::catalogTitle() const {
+    if (const BankCard* card = chosenBankCard()) return qs(card->exercise->title.in(ear::TextLanguage::zh));
     const bool eq = category_ == ear::TrainingCategory::eq;
     const std::string_view key =
         eq ? ear::rawValue(ear::TrainingCategory::frequency) : ear::rawValue(category_);
@@ -167,13 +268,15 @@ QString AppModel::catalogTitle() const {
 }
 
 QStringList AppModel::roundTitleParts() const {
+    // A bank's title is one text of its own, translated whole.
+    if (chosenBankCard()) return {catalogTitle()};
     QStringList parts = catalogTitle().split(titleSeparator, Qt::SkipEmptyParts);
     if (const QString suffix = exerciseSuffix(category_); !suffix.isEmpty()) parts << suffix;
     return parts;
 }
 
 QString AppModel::roundTitle() const {
-    const QString suffix = exerciseSuffix(category_);
+    const QString suffix = chosenBankCard() ? QString() : exerciseSuffix(category_);
     return suffix.isEmpty() ? catalogTitle() : catalogTitle() + titleSeparator + suffix;
 }
 
@@ -190,7 +293,10 @@ QString AppModel::roundStatus() const {
 }
 
 QString AppModel::phaseTitle() const {
-    const bool eq = category_ == ear::TrainingCategory::eq;
+    // In a bank, each question says how it sounds.
+    const ear::Question* question = flow()->state().currentQuestion();
+    const bool eq = chosenBankCard() ? question && question->category == ear::TrainingCategory::eq
+                                     : category_ == ear::TrainingCategory::eq;
     switch (flow()->state().phase()) {
     case ear::SessionPhase::ready:
     case ear::SessionPhase::preparing: return QStringLiteral("正在准备声音");
@@ -235,6 +341,12 @@ void AppModel::openCategory(const QString& cardID) {
         setScreen(Screen::frequencyModes);
         return;
     }
+    const bool bankCard = std::any_of(bankCards_.begin(), bankCards_.end(),
+                                      [&cardID](const BankCard& card) { return card.id == cardID; });
+    if (bankCard) {
+        configure(category_, cardID);
+        return;
+    }
     chooseCategory(cardID);
 }
 
@@ -242,13 +354,19 @@ void AppModel::chooseCategory(const QString& category) {
     if (const auto chosen = ear::categoryFromRawValue(utf8(category))) configure(*chosen);
 }
 
-void AppModel::configure(ear::TrainingCategory category) {
-    const bool changed = category_ != category;
+void AppModel::configure(ear::TrainingCategory category, const QString& bankCard) {
+    const bool changed = category_ != category || bankCard_ != bankCard;
     category_ = category;
+    bankCard_ = bankCard;
     if (changed) emit categoryChanged();
-    // Every choice starts from the mixed filter, even the same category again.
-    if (filterID_ != QLatin1String("mixed")) {
-        filterID_ = QStringLiteral("mixed");
+    // Every choice starts from the mixed filter, even the same category again; a bank
+    // exercise without one from its first.
+    QString first = QStringLiteral("mixed");
+    if (const BankCard* card = chosenBankCard(); card && !card->exercise->filter("mixed")) {
+        first = card->exercise->filters.empty() ? QString() : qs(card->exercise->filters.front().id);
+    }
+    if (filterID_ != first) {
+        filterID_ = first;
         emit filterIDChanged();
     }
     emit poolChanged();
@@ -259,7 +377,13 @@ void AppModel::startRound() {
     const bool configuring = screen_ == Screen::configuration;
     const bool roundOver = screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
     if (!configuring && !roundOver) return;
-    auto questions = ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
+    // A bank with a round seed draws the same round every time, for a test all students take alike.
+    const BankCard* card = chosenBankCard();
+    std::optional<ear::SeededGenerator> seeded;
+    if (card && card->bank->roundSeed) seeded.emplace(*card->bank->roundSeed);
+    auto questions =
+        seeded ? ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, std::nullopt, *seeded)
+               : ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
     const bool empty = questions.empty();
     driver_->startRound(std::move(questions), mode_);
     // The first sound is rendered, and started by the render thread, while the session screen

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The one object behind the window: the question bank, navigation, the chosen exercise and
-// the running round, with the driver that plays it in time.
+// The one object behind the window: the question bank and the banks of the bank folders,
+// navigation, the chosen exercise and the running round, with the driver that plays it in time.
 #pragma once
 
 #include <QObject>
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "BankLibrary.hpp"
 #include "Clock.hpp"
 #include "RenderPool.hpp"
 #include "RoundState.hpp"
@@ -35,7 +36,10 @@ class AppModel : public QObject {
 
     Q_PROPERTY(QString loadingError READ loadingError NOTIFY catalogChanged)
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
-    Q_PROPERTY(QVariantList categories READ categories NOTIFY catalogChanged)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY banksChanged)
+    Q_PROPERTY(bool banksLoaded READ banksLoaded NOTIFY banksChanged)
+    Q_PROPERTY(int bankFailureCount READ bankFailureCount NOTIFY banksChanged)
+    Q_PROPERTY(QVariantList bankFailures READ bankFailures NOTIFY banksChanged)
     Q_PROPERTY(harkwell::Training::AppScreen screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(harkwell::Training::ShownScreen shownScreen READ shownScreen NOTIFY shownScreenChanged)
     Q_PROPERTY(QString category READ category NOTIFY categoryChanged)
@@ -63,18 +67,27 @@ public:
     static_assert(static_cast<int>(Screen::session) == static_cast<int>(Training::AppScreen::Session));
 
     // By default the application's own: the sound server's output, the shipped question bank,
-    // the synthesiser and the steady clock from now on.
+    // the synthesiser, the steady clock from now on and the banks of the bank folders. The
+    // banks are read on a worker thread; their cards follow the catalog's once they are in.
     explicit AppModel(
         std::unique_ptr<AudioBackend> backend = makePulseAudioBackend(),
         std::function<ear::Catalog()> loader = [] { return ear::Catalog::load(); },
         Renderer renderer = synthesisRenderer(), std::unique_ptr<Clock> clock = monotonicClock(),
-        QObject* parent = nullptr);
+        BankSource banks = installedBanks, QObject* parent = nullptr);
     ~AppModel() override;
 
     // Properties.
     QString loadingError() const { return loadingError_; }
     bool hasCatalog() const { return catalog_.has_value(); }
+    // The home screen's cards: the catalog's categories, then one per exercise of each bank
+    // (its id "<bank id>/<exercise id>").
     QVariantList categories() const;
+    // Whether the bank folders have been read (with or without banks in them).
+    bool banksLoaded() const { return banksLoaded_; }
+    int bankFailureCount() const { return static_cast<int>(bankFailures_.size()); }
+    // Each bank file left out: its path, file name, folder, JSON Pointer, sentence and the
+    // line "name.json: /pointer: sentence".
+    QVariantList bankFailures() const;
     Training::AppScreen screen() const { return static_cast<Training::AppScreen>(screen_); }
     Screen screenValue() const { return screen_; }
     Training::ShownScreen shownScreen() const { return shownScreen_; }
@@ -104,6 +117,7 @@ public:
 
     // C++ readings.
     const std::optional<ear::Catalog>& catalog() const { return catalog_; }
+    const std::vector<LoadedBank>& banks() const { return banks_; }
     std::vector<ear::Question> filteredQuestions() const;
     const std::optional<ear::AudibleIdentity>& lastHeard() const { return driver_->lastHeard(); }
     SessionDriver& driver() const { return *driver_; }
@@ -130,6 +144,7 @@ public:
 
 signals:
     void catalogChanged();
+    void banksChanged();
     void screenChanged();
     void shownScreenChanged();
     void categoryChanged();
@@ -145,14 +160,32 @@ private:
     void setScreen(Screen screen);
     void updateShownScreen();
     QString catalogTitle() const;
-    // Selects the category, resets the content filter and shows the configuration.
-    void configure(ear::TrainingCategory category);
+    // Selects the category (or the bank exercise of `bankCard`, when not empty), resets the
+    // content filter and shows the configuration.
+    void configure(ear::TrainingCategory category, const QString& bankCard = {});
+    void startLoadingBanks(BankSource source);
+    void takeBanks(BankLibrary library);
+
+    // A bank exercise's card.
+    struct BankCard {
+        QString id;
+        const ear::Bank* bank;
+        const ear::BankExercise* exercise;
+    };
+    // The card of the chosen bank exercise, or null for a category of the catalog.
+    const BankCard* chosenBankCard() const;
 
     std::optional<ear::Catalog> catalog_;
     QString loadingError_;
     Screen screen_ = Screen::home;
     Training::ShownScreen shownScreen_ = Training::ShownScreen::Home;
+    std::vector<LoadedBank> banks_;
+    std::vector<BankCard> bankCards_;  // into banks_, which never changes once taken
+    std::vector<BankFailure> bankFailures_;
+    bool banksLoaded_ = false;
     ear::TrainingCategory category_ = ear::TrainingCategory::triad;
+    // The chosen exercise is a category of the catalog while this is empty.
+    QString bankCard_;
     QString filterID_ = QStringLiteral("mixed");
     ear::TrainingMode mode_ = ear::TrainingMode::normal;
     SessionDriver* driver_ = nullptr;

@@ -4,6 +4,19 @@
 #include <utility>
 
 namespace harkwell {
+namespace {
+
+// A note or chord question without reference notes (an interval drill, say) sounds its target
+// alone; frequency and EQ questions always have a reference sound.
+bool hasReference(const ear::Question& question) {
+    switch (question.category) {
+    case ear::TrainingCategory::frequency:
+    case ear::TrainingCategory::eq: return true;
+    default: return question.reference && !question.reference->empty();
+    }
+}
+
+}  // namespace
 
 PlaybackSequence::PlaybackSequence(NativeAudio* audio, Renderer renderer, ear::Question question,
                                    CancellationToken task, PlaybackHooks hooks)
@@ -26,7 +39,7 @@ void PlaybackSequence::begin() {
         endWithFailure();
         return;
     }
-    referencePart_ = true;
+    referencePart_ = hasReference(question_);
     renderPart();
 }
 

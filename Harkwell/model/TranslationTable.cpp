@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <mutex>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +55,12 @@ std::vector<TranslationPair> makeWholeTexts() {
         {u"从 100 Hz 到 12 kHz，建立频段的听觉记忆。"_s,
          u"Learn to recognize frequencies from 100 Hz to 12 kHz."_s},
         {u"开始聆听"_s, u"Start Listening"_s},
+        {u"题库未能读取：%1 个"_s, u"Banks not loaded: %1"_s},
+        {u"查看详情"_s, u"Show Details"_s},
+        {u"未能读取的题库"_s, u"Banks Not Loaded"_s},
+        {u"这些文件已被跳过，其他题库和内置练习照常可用。"_s,
+         u"These files were left out. The other banks and the built-in exercises work as before."_s},
+        {u"位于 %1"_s, u"In %1"_s},
         {u"训练内容"_s, u"Exercise Content"_s},
         {u"练习方式"_s, u"Practice Mode"_s},
         {u"普通答题模式"_s, u"Timed Quiz"_s},
@@ -187,6 +194,17 @@ const Table& table() {
     return instance;
 }
 
+// The pairs added at run time, with the lock that guards them.
+struct AddedTexts {
+    std::mutex mutex;
+    QHash<QString, QString> byChinese;
+};
+
+AddedTexts& addedTexts() {
+    static AddedTexts instance;
+    return instance;
+}
+
 const QRegularExpression& degreePattern() {
     static const QRegularExpression pattern(u"第\\s*(\\d+)\\s*级"_s,
                                             QRegularExpression::UseUnicodePropertiesOption);
@@ -202,10 +220,27 @@ std::span<const TranslationPair> fragmentPairs() {
     return std::span<const TranslationPair>(built.pairs).last(built.fragmentCount);
 }
 
+void addTranslations(std::span<const TranslationPair> pairs) {
+    const auto& own = table().byChinese;
+    AddedTexts& added = addedTexts();
+    std::lock_guard lock(added.mutex);
+    for (const auto& pair : pairs) {
+        if (!own.contains(pair.chinese) && !added.byChinese.contains(pair.chinese))
+            added.byChinese.insert(pair.chinese, pair.english);
+    }
+}
+
 QString translateToEnglish(const QString& text) {
     const auto& lookup = table();
     if (const auto found = lookup.byChinese.constFind(text); found != lookup.byChinese.cend()) {
         return found.value();
+    }
+    {
+        AddedTexts& added = addedTexts();
+        std::lock_guard lock(added.mutex);
+        if (const auto found = added.byChinese.constFind(text); found != added.byChinese.cend()) {
+            return found.value();
+        }
     }
     QString result = text;
     for (const auto& fragment : fragmentPairs()) result.replace(fragment.chinese, fragment.english);

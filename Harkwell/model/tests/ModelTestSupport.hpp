@@ -259,13 +259,13 @@ struct Harness {
     ManualClock* clock = nullptr;
     std::unique_ptr<AppModel> model;
 
-    explicit Harness(std::function<ear::Catalog()> loader = testCatalog) {
+    explicit Harness(std::function<ear::Catalog()> loader = testCatalog, BankSource banks = noBanks) {
         auto backend = std::make_unique<testing::FakeAudioBackend>();
         audio = backend.get();
         auto manualClock = std::make_unique<ManualClock>();
         clock = manualClock.get();
         model = std::make_unique<AppModel>(std::move(backend), std::move(loader), renders->renderer(),
-                                           std::move(manualClock));
+                                           std::move(manualClock), std::move(banks));
         // The clock reading at each change of phase, before the ticker can move it on.
         QObject::connect(model->flow(), &RoundState::phaseChanged, model.get(), [this] {
             const QString current = phase();
@@ -282,6 +282,11 @@ struct Harness {
     }
 
     RoundState& flow() const { return *model->flow(); }
+
+    // Waits until the model has taken the banks of its bank source.
+    bool waitForBanks() const {
+        return QTest::qWaitFor([this] { return model->banksLoaded(); }, 10000);
+    }
 
     // The model's clock reading when the round last entered `phase`.
     double nowOnEntering(const QString& phase) const { return enteredAt_.value(phase, -1.0); }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "AppModel.hpp"
+#include "EarTrainingCore/ResourceBundle.hpp"
 #include "Localization.hpp"
 #include "audio/testing/FakeAudioBackend.hpp"
 
@@ -33,6 +34,19 @@ ear::Catalog bankNamed(const QString& bank) {
     return catalog;
 }
 
+// A bank as a teacher might get it wrong: its one answer names no option.
+constexpr auto brokenBank =
+    R"({"format": "harkwell-bank", "formatVersion": 2, "id": "teacher.broken", "version": 1,
+  "title": {"zh": "第三周", "en": "Week 3"}, "description": {"zh": "音程", "en": "Intervals"},
+  "exercises": [{"id": "week-3", "title": {"zh": "第三周", "en": "Week 3"},
+    "description": {"zh": "音程", "en": "Intervals"}, "meta": {"zh": "音程", "en": "Intervals"},
+    "filters": [{"id": "mixed", "label": {"zh": "随机混合", "en": "Random Mix"}, "questionIDs": ["q"]}],
+    "questions": [{"id": "q", "category": "triad", "notes": [60, 67], "answer": "p9",
+      "options": [{"id": "p5", "label": {"zh": "纯五度", "en": "Perfect 5th"}},
+                  {"id": "p4", "label": {"zh": "纯四度", "en": "Perfect 4th"}}],
+      "hint": {"zh": "听", "en": "Listen"}, "label": {"zh": "纯五度", "en": "Perfect 5th"},
+      "referenceDisplay": {"zh": "听", "en": "Listen"}, "answerDisplay": {"zh": "C4 + G4", "en": "C4 + G4"}}]}]})";
+
 }  // namespace
 
 ViewRig::ViewRig(QObject* parent) : QObject(parent) {}
@@ -42,9 +56,25 @@ AppModel* ViewRig::makeModel(const QString& bank, QObject* owner) {
     backend_ = backend.get();
     // The views only need something to play; a few silent samples keep the tests fast.
     Renderer silence = [](const ear::Question&, bool, int) { return ear::SampleBuffer(64, 0.0f); };
+    BankSource banks = noBanks;
+    if (bankFolder_) {
+        std::vector<std::filesystem::path> folders{bankFolder_->path().toStdString()};
+        if (const auto& bundle = ear::resourceBundle()) folders.push_back(*bundle / "banks");
+        banks = [folders] { return BankLibrary::load(folders); };
+    }
     model_ = new AppModel(
-        std::move(backend), [bank] { return bankNamed(bank); }, silence, monotonicClock(), owner);
+        std::move(backend), [bank] { return bankNamed(bank); }, silence, monotonicClock(), std::move(banks),
+        owner);
     return model_;
+}
+
+void ViewRig::useBanks(bool banks) {
+    bankFolder_.reset();
+    if (!banks) return;
+    bankFolder_ = std::make_unique<QTemporaryDir>();
+    QFile file(bankFolder_->filePath(QStringLiteral("broken-bank.json")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(brokenBank) < 0)
+        throw std::runtime_error("cannot write the test bank");
 }
 
 bool ViewRig::finishSound() { return model_ && backend_->completeCurrent(); }

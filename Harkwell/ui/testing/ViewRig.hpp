@@ -30,6 +30,10 @@ public:
     // cut to that length); "unreadable" (loading fails).
     Q_INVOKABLE harkwell::AppModel* makeModel(const QString& bank, QObject* owner);
 
+    // Whether the models made from now on read question banks: the shipped ones, and a
+    // teacher's bank "broken-bank.json" whose answer names no option. Off at first.
+    Q_INVOKABLE void useBanks(bool banks);
+
     // Reports the newest model's current sound as heard. False while nothing sounds, for
     // example while the next part is still being rendered.
     Q_INVOKABLE bool finishSound();
@@ -52,6 +56,7 @@ public:
 
 private:
     QPointer<AppModel> model_;
+    std::unique_ptr<QTemporaryDir> bankFolder_;
     std::unique_ptr<QTemporaryDir> unwritableSettings_;
     testing::FakeAudioBackend* backend_ = nullptr;  // owned by model_'s audio output
 };

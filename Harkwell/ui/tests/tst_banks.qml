@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// Question banks on screen: the shipped intervals bank as a card after the catalog's, played
+// through the session screen; the word on a bank that could not be loaded and its details, by
+// mouse, keyboard and screen reader, in both languages.
+import QtQuick
+import QtTest
+import Harkwell.Model
+import Harkwell.UI
+
+ViewTestCase {
+    name: "Banks"
+
+    readonly property string intervalsCard: "category-harkwell.intervals/intervals"
+
+    function init() {
+        rig.storeLanguage("")
+        rig.useBanks(true)
+    }
+
+    function cleanup() {
+        rig.useBanks(false)
+        rig.storeLanguage("")
+    }
+
+    function rootWithBanks(language) {
+        rig.storeLanguage(language)
+        const root = makeRoot("shipped", 815, 665)
+        tryVerify(() => root.model.banksLoaded, 5000, "the banks are read")
+        return root
+    }
+
+    function test_intervalsCardFollowsTheCatalogAndPlays_data() {
+        return [
+            { tag: "zh", language: "zh", title: "音程听辨", option: "纯五度" },
+            { tag: "en", language: "en", title: "Intervals", option: "Perfect 5th" }
+        ]
+    }
+
+    function test_intervalsCardFollowsTheCatalogAndPlays(data) {
+        const root = rootWithBanks(data.language)
+        const grid = item(root, "category-grid")
+        tryCompare(grid, "count", 7)
+        compare(grid.itemAt(5).objectName, "category-frequency")
+        const card = grid.itemAt(6)
+        compare(card.objectName, intervalsCard)
+        compare(card.text, data.title)
+        compare(card.Accessible.name, data.title)
+
+        press(root, intervalsCard)
+        compare(root.model.screen, Training.AppScreen.Configuration)
+        compare(textOf(root, "configuration-title"), data.title)
+        press(root, "start-round")
+        playToAnswering(root.model)
+        const labels = answerButtons(root, root.model).map(button => button.text)
+        verify(labels.indexOf(data.option) >= 0, labels.join(", "))
+        press(root, "answer-" + correctOption(root.model))
+        compare(root.model.flow.phase, Training.SessionPhase.Revealed)
+    }
+
+    function test_failuresAreCountedAndTheirDetailsOpen_data() {
+        return [
+            { tag: "zh", language: "zh", count: "题库未能读取：1 个", title: "未能读取的题库" },
+            { tag: "en", language: "en", count: "Banks not loaded: 1", title: "Banks Not Loaded" }
+        ]
+    }
+
+    function test_failuresAreCountedAndTheirDetailsOpen(data) {
+        const root = rootWithBanks(data.language)
+        tryCompare(item(root, "bank-failures-notice"), "visible", true)
+        compare(textOf(root, "bank-failures-count"), data.count)
+        // Everything else still works: the catalog's cards and the good bank's.
+        compare(item(root, "category-grid").count, 7)
+
+        press(root, "bank-failures-button")
+        const sheet = item(root, "home-screen").failuresSheet
+        tryCompare(sheet, "opened", true)
+        const panel = findChild(sheet.contentItem, "bank-failures-panel") || sheet.contentItem
+        compare(panel.Accessible.name, data.title)
+        compare(findChild(panel, "bank-failures-title").text, data.title)
+        compare(findChild(panel, "bank-failure-0").text,
+                "broken-bank.json: /exercises/0/questions/0/answer: \"p9\" is not the id of any option")
+        // The keyboard is in the sheet, and Escape closes it with focus back on the button.
+        tryVerify(() => findChild(panel, "bank-failures-done").activeFocus, 2000, "focus on Done")
+        keyClick(Qt.Key_Escape)
+        tryCompare(sheet, "opened", false)
+        tryVerify(() => item(root, "bank-failures-button").activeFocus, 2000, "focus back on the button")
+
+        // A screen reader's Press opens it too.
+        verify(rig.pressAccessibly(item(root, "bank-failures-button")))
+        tryCompare(sheet, "opened", true)
+        mouseClick(findChild(panel, "bank-failures-done"))
+        tryCompare(sheet, "opened", false)
+    }
+
+    function test_noNoticeWithoutFailures() {
+        rig.useBanks(false)
+        const root = makeRoot("shipped", 815, 665)
+        tryVerify(() => root.model.banksLoaded, 5000, "the banks are read")
+        verify(!item(root, "bank-failures-notice").visible)
+        compare(item(root, "category-grid").count, 6)
+    }
+}
