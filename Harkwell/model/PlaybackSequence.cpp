@@ -75,8 +75,8 @@ void PlaybackSequence::rendered(RenderOutcome outcome, const PlaybackCue& cue) {
         return;
     }
     audio_->play(
-        std::move(*outcome), task_, [self = shared_from_this()](PlaybackOutcome result) { self->played(result); },
-        cue);
+        std::move(*outcome), task_,
+        [self = shared_from_this()](PlaybackOutcome result) { self->played(result); }, cue);
 }
 
 void PlaybackSequence::played(const PlaybackOutcome& outcome) {

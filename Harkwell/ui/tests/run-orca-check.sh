@@ -6,7 +6,8 @@
 # of sound caught on the private sound server's monitor.
 #
 # Usage: Harkwell/ui/tests/run-orca-check.sh [build directory] [zh|en ...]   (default: zh en)
-# Needs orca, speech-dispatcher, xvfb, xdotool, python3-pyatspi, at-spi2-core, pulseaudio.
+# Needs scripts/packages/checks-by-hand.txt beside what scripts/test installs (xvfb, xdotool,
+# python3-pyatspi, at-spi2-core, a PulseAudio server).
 # Run by hand; exit status 0 when the round was played to its end and every check in
 # orca_round_driver.py held. HARKWELL_ORCA_KEEP=1 keeps the working directory with the logs.
 set -euo pipefail
