@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QtDebug>
 
+#include <utility>
+
 #include "TranslationTable.hpp"
 
 namespace harkwell {
@@ -104,9 +106,7 @@ void Localization::reload() {
 }
 
 void Localization::setSaveFailed(bool failed) {
-    if (failed == saveFailed_) return;
-    saveFailed_ = failed;
-    emit saveFailedChanged();
+    if (std::exchange(saveFailed_, failed) != failed) emit saveFailedChanged();
 }
 
 QString Localization::localized(const QString& text) const { return harkwell::localized(text); }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The fixed Chinese-to-English table behind the interface language.
+// The fixed Chinese-to-English table behind the interface language, read from
+// TranslationTable.json.
 #pragma once
 
 #include <QString>

@@ -71,16 +71,19 @@ pa_operation* refusedTimingUpdate(pa_stream*, pa_stream_success_cb_t, void*) { r
 pa_time_event* refusedTimer(const pa_context*, pa_usec_t, pa_time_event_cb_t, void*) { return nullptr; }
 
 // The server's command line (module-cli-protocol-unix on a socket of this test's own): pactl has
-// no command that kills a single stream or client.
+// no command that kills a single stream or client. PulseAudio has the module; pipewire-pulse has
+// none and answers the loading with "No such entity".
 const std::string socketPath =
     (std::filesystem::temp_directory_path() / ("harkwell-cli-" + std::to_string(::getpid()))).string();
 
-bool serverCommand(PrivatePulseServer& server, const std::string& command, std::string* reply) {
+bool loadCommandLine(PrivatePulseServer& server, std::string* reply) {
     std::error_code exists;
-    if (!std::filesystem::exists(socketPath, exists)) {
-        if (server.pactl({"load-module", "module-cli-protocol-unix", "socket=" + socketPath}, reply) != 0)
-            return false;
-    }
+    if (std::filesystem::exists(socketPath, exists)) return true;
+    return server.pactl({"load-module", "module-cli-protocol-unix", "socket=" + socketPath}, reply) == 0;
+}
+
+bool serverCommand(PrivatePulseServer& server, const std::string& command, std::string* reply) {
+    if (!loadCommandLine(server, reply)) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_un address{};
@@ -143,6 +146,19 @@ protected:
         EXPECT_LT(playback.settledAt - since, 1s);
     }
 
+    // Whether the server has the command line that kills a stream or a client. On PulseAudio it
+    // must: serverCommand() loads it there and the case fails if it cannot. Any other server that
+    // refuses it cannot run the case, which is then skipped with the reason in `refusal`.
+    static bool canKillStreams(std::string* refusal) {
+        if (server->kind() == testing::SoundServerKind::pulseAudio) return true;
+        std::string reply;
+        if (loadCommandLine(*server, &reply)) return true;
+        *refusal =
+            std::string(server->kindName()) +
+            " has no command line to kill a stream or a client with (module-cli-protocol-unix): " + reply;
+        return false;
+    }
+
     // The id of our stream on the server.
     static std::string sinkInput() {
         std::string output;
@@ -186,6 +202,7 @@ TEST_F(PlaybackFailureTest, RefusedCallOnThePlaybackPathIsAnErrorAtOnce) {
 }
 
 TEST_F(PlaybackFailureTest, StreamKilledByTheServerIsAnErrorAndAConfigurationChange) {
+    if (std::string refusal; !canKillStreams(&refusal)) GTEST_SKIP() << refusal;
     makeAudio();
     auto playback = play(tone(3.0));
     ASSERT_TRUE(runUntil([] { return !sinkInput().empty(); }, 2s));
@@ -200,6 +217,7 @@ TEST_F(PlaybackFailureTest, StreamKilledByTheServerIsAnErrorAndAConfigurationCha
 }
 
 TEST_F(PlaybackFailureTest, ConnectionClosedByTheServerIsAnErrorAndAConfigurationChange) {
+    if (std::string refusal; !canKillStreams(&refusal)) GTEST_SKIP() << refusal;
     makeAudio();
     auto playback = play(tone(3.0));
     ASSERT_TRUE(runUntil([] { return !sinkInput().empty(); }, 2s));
@@ -225,6 +243,7 @@ TEST_F(PlaybackFailureTest, ConnectionClosedByTheServerIsAnErrorAndAConfiguratio
 }
 
 TEST_F(PlaybackFailureTest, AnOwnerThatStopsAtTheChangeSeesOnlyTheCancellation) {
+    if (std::string refusal; !canKillStreams(&refusal)) GTEST_SKIP() << refusal;
     makeAudio();
     QObject::connect(audio.get(), &NativeAudio::configurationChanged, [this] { audio->suspend(); });
     auto playback = play(tone(3.0));

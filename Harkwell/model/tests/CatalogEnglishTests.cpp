@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QString>
 
-#include <stdexcept>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EarTrainingCore/Catalog.hpp"
@@ -17,16 +21,19 @@
 namespace {
 
 struct DisplayedText {
-    std::string where;
+    std::string where;  // "question <id> <field>", "question <id> option <id>", "category <id> <field>"…
     std::string text;
 };
 
 // Everything of the bank that a screen shows through localized().
 std::vector<DisplayedText> displayedTexts(const ear::Catalog& catalog) {
+    using Field = std::pair<const char*, const std::string*>;
     std::vector<DisplayedText> texts;
     for (const auto& entry : catalog.categories) {
-        for (const std::string* text : {&entry.title, &entry.description, &entry.meta}) {
-            texts.push_back({"category " + entry.id, *text});
+        for (const auto& [field, text] :
+             {Field{"title", &entry.title}, Field{"description", &entry.description},
+              Field{"meta", &entry.meta}}) {
+            texts.push_back({"category " + entry.id + " " + field, *text});
         }
     }
     for (const auto& [category, filters] : catalog.filters) {
@@ -34,9 +41,10 @@ std::vector<DisplayedText> displayedTexts(const ear::Catalog& catalog) {
             texts.push_back({"filter " + category + "/" + filter.id, filter.label});
     }
     for (const auto& question : catalog.allQuestions()) {
-        for (const std::string* text :
-             {&question.hint, &question.label, &question.referenceDisplay, &question.answerDisplay}) {
-            texts.push_back({"question " + question.id, *text});
+        for (const auto& [field, text] : {Field{"hint", &question.hint}, Field{"label", &question.label},
+                                          Field{"referenceDisplay", &question.referenceDisplay},
+                                          Field{"answerDisplay", &question.answerDisplay}}) {
+            texts.push_back({"question " + question.id + " " + field, *text});
         }
         for (const auto& option : question.options) {
             texts.push_back({"question " + question.id + " option " + option.id, option.label});
@@ -103,41 +111,23 @@ TEST_F(ShippedCatalogInEnglish, ChineseIsShownUnchangedWhenEnglishIsNotChosen) {
     }
 }
 
-// A few texts of each kind, as the English reader sees them.
+// A few texts of each kind, as the English reader sees them: CatalogEnglishExamples.json names
+// each by its place in displayedTexts() and gives its English.
 TEST_F(ShippedCatalogInEnglish, TypicalTextsReadNaturally) {
-    // allQuestions() builds a new list, so the questions are copied out of it.
-    const auto question = [&](const std::string& id) -> ear::Question {
-        for (const auto& q : catalog().allQuestions()) {
-            if (q.id == id) return q;
-        }
-        throw std::runtime_error("no question " + id);
-    };
-    struct Case {
-        std::string chinese;
-        const char* expected;
-    };
-    const ear::Question degree = question("single-a-minor-3");
-    const ear::Question triad = question("triad-d-minor");
-    const ear::Question inversion = question("extended-c-dom7-third-inversion");
-    const ear::Question progression = question("progression-c-major-i-iv-v-i");
-    const ear::Question band = question("eq-s5-1000-plus9");
-    const std::vector<Case> cases{
-        {degree.hint, "A Natural Minor · Tonic A → Target Note"},
-        {degree.label, "A Natural Minor · Degree 3 · C"},
-        {degree.answerDisplay, "Degree 3 · C"},
-        {triad.label, "Root D · Minor Triad · Dm"},
-        {triad.hint, "Listen to the root, then the full chord"},
-        {inversion.label, "C7 · Third Inversion · Bass B♭"},
-        {inversion.options.back().label, "Third Inversion (Seventh Chords)"},
-        {progression.hint, "Listen to the tonic, then the progression"},
-        {progression.referenceDisplay, "C Major · Tonic C"},
-        {band.answerDisplay, "1 kHz · Boost 9 dB"},
-        {band.referenceDisplay, "Original Audio"},
-        {catalog().categories.at(3).meta, "9 / 11 / 13 · Root to Third Inversion"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(english(c.chinese).toStdString(), c.expected) << c.chinese;
+    QFile file(QStringLiteral(HARKWELL_CATALOG_ENGLISH_EXAMPLES));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << HARKWELL_CATALOG_ENGLISH_EXAMPLES;
+    const QJsonObject examples = QJsonDocument::fromJson(file.readAll()).object();
+    ASSERT_FALSE(examples.isEmpty()) << HARKWELL_CATALOG_ENGLISH_EXAMPLES;
+    const QStringList places = examples.keys();
+    std::set<QString> unmet(places.begin(), places.end());
+    for (const DisplayedText& shown : displayedTexts(catalog())) {
+        const QString where = QString::fromStdString(shown.where);
+        if (!examples.contains(where)) continue;
+        EXPECT_EQ(english(shown.text).toStdString(), examples.value(where).toString().toStdString())
+            << shown.where << ": " << shown.text;
+        unmet.erase(where);
     }
+    for (const QString& where : unmet) ADD_FAILURE() << "the bank shows nothing at " << where.toStdString();
 }
 
 }  // namespace

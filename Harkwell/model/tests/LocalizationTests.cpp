@@ -62,6 +62,9 @@ public:
     SettingsFolder& operator=(const SettingsFolder&) = delete;
 };
 
+// The two ways a home keeps the settings from being written.
+enum class SettingsBlocked { byReadOnlyFolder, byFileInTheWay };
+
 // The top of the source tree: Qt's test support names the folder of the test's CMake target,
 // Harkwell/model.
 QDir treeRoot() {
@@ -370,12 +373,13 @@ private slots:
     }
 
     void languageThatCannotBeSaved_data() {
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("read-only settings folder and file") << true;
-        QTest::newRow("a file where the settings folder should be") << false;
+        QTest::addColumn<SettingsBlocked>("blocked");
+        QTest::newRow("read-only settings folder and file") << SettingsBlocked::byReadOnlyFolder;
+        QTest::newRow("a file where the settings folder should be") << SettingsBlocked::byFileInTheWay;
     }
     void languageThatCannotBeSaved() {
-        QFETCH(bool, readOnlyFolder);
+        QFETCH(SettingsBlocked, blocked);
+        const bool readOnlyFolder = blocked == SettingsBlocked::byReadOnlyFolder;
         QTemporaryDir temporary;
         QVERIFY(temporary.isValid());
         const QString folder = temporary.filePath(QStringLiteral("config"));
