@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 namespace harkwell {
@@ -38,16 +39,26 @@ void postToMain(QPointer<NativeAudio> audio, Work work) {
 
 }  // namespace
 
+// What a render thread may look at: the serial of the newest playback and the back end, under a
+// lock that stop() also takes, so a buffer is either started before a stop (which then drops it)
+// or sees the stop and stays silent.
+struct PlaybackGate {
+    std::mutex mutex;
+    std::uint64_t serial = 0;
+    AudioBackend* backend = nullptr;  // gone with the NativeAudio
+};
+
 struct PlaybackCue::State {
-    std::shared_ptr<void> gate;   // NativeAudio::Gate, opaque here
-    QPointer<NativeAudio> audio;  // made on the main thread; only copied elsewhere
+    std::shared_ptr<PlaybackGate> gate;
     CancellationToken task;
     std::uint64_t id = 0;
     std::atomic<bool> started{false};
+    // Hands the server's report of the buffer to the output on the main thread.
+    std::function<void(std::optional<std::string> error)> report;
 };
 
 NativeAudio::NativeAudio(std::unique_ptr<AudioBackend> backend, QObject* parent)
-    : QObject(parent), backend_(std::move(backend)), gate_(std::make_shared<Gate>()) {
+    : QObject(parent), backend_(std::move(backend)), gate_(std::make_shared<PlaybackGate>()) {
     gate_->backend = backend_.get();
     QPointer<NativeAudio> self(this);
     backend_->setConfigurationChangeHandler(
@@ -136,36 +147,42 @@ void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
     });
 }
 
+void NativeAudio::setSerial(std::uint64_t serial) {
+    serial_ = serial;
+    std::lock_guard lock(gate_->mutex);
+    gate_->serial = serial;
+}
+
 PlaybackCue NativeAudio::cue(CancellationToken task) {
     stop();
-    PlaybackCue cue;
     // Only a back end that takes buffers from any thread can be handed one by a render thread.
-    if (!connected_ || !backend_->schedulesFromAnyThread()) return cue;
-    cue.state_ = std::make_shared<PlaybackCue::State>();
-    cue.state_->gate = gate_;
-    cue.state_->audio = this;
-    cue.state_->task = std::move(task);
-    cue.state_->id = serial_;
-    return cue;
+    if (!connected_ || !backend_->schedulesFromAnyThread()) return {};
+    auto state = std::make_shared<PlaybackCue::State>();
+    state->gate = gate_;
+    state->task = std::move(task);
+    state->id = serial_;
+    state->report = [self = QPointer<NativeAudio>(this), id = serial_](std::optional<std::string> error) {
+        postToMain(self, [id, error = std::move(error)](NativeAudio& output) { output.finished(id, error); });
+    };
+    return PlaybackCue(std::move(state));
 }
 
 void PlaybackCue::offer(const ear::SampleBuffer& samples) const {
     if (!state_ || !playable(samples) || state_->task.isCancelled()) return;
-    auto& gate = *std::static_pointer_cast<NativeAudio::Gate>(state_->gate);
+    PlaybackGate& gate = *state_->gate;
     std::lock_guard lock(gate.mutex);
     if (!gate.backend || gate.serial != state_->id || state_->task.isCancelled()) return;
     state_->started = true;
-    gate.backend->schedule(std::vector<float>(samples.begin(), samples.end()),
-                           [audio = state_->audio, id = state_->id](std::optional<std::string> error) {
-                               postToMain(audio, [id, error = std::move(error)](NativeAudio& output) {
-                                   output.finished(id, error);
-                               });
-                           });
+    gate.backend->schedule(std::vector<float>(samples.begin(), samples.end()), state_->report);
+}
+
+bool PlaybackCue::started(std::uint64_t serial) const {
+    return state_ && state_->started && state_->id == serial;
 }
 
 void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
                        std::function<void(PlaybackOutcome)> done, const PlaybackCue& cue) {
-    const bool cued = cue.state_ && cue.state_->started && cue.state_->id == serial_;
+    const bool cued = cue.started(serial_);
     if (!cued) {
         play(std::move(samples), std::move(task), std::move(done));
         return;
@@ -195,7 +212,7 @@ void NativeAudio::play(ear::SampleBuffer samples, CancellationToken task,
 }
 
 void NativeAudio::withdraw(const PlaybackCue& cue) {
-    if (cue.state_ && cue.state_->started && cue.state_->id == serial_) stop();
+    if (cue.started(serial_)) stop();
 }
 
 void NativeAudio::finished(std::uint64_t id, std::optional<std::string> error) {

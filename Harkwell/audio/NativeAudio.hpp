@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,21 +33,26 @@ struct PlaybackOutcome {
 };
 
 class NativeAudio;
+struct PlaybackGate;
 
 // A playback whose buffer a render thread hands straight to the sound server the moment it is
 // ready, so that its sound never waits for the main thread (busy drawing a new screen, say).
 // Made on the main thread by NativeAudio::cue(); the main thread then awaits it with play().
 class PlaybackCue {
 public:
+    // What a cue carries between the threads; defined beside NativeAudio, opaque elsewhere.
+    struct State;
+
     PlaybackCue() = default;  // offers nothing
+    explicit PlaybackCue(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     // Any thread. Starts the buffer at once when the output allows it, the task still runs and
     // nothing has played or stopped since the cue was made; otherwise leaves it to play().
     void offer(const ear::SampleBuffer& samples) const;
+    // The cue was made for playback `serial` and its buffer has been handed to the server.
+    bool started(std::uint64_t serial) const;
 
 private:
-    friend class NativeAudio;
-    struct State;
     std::shared_ptr<State> state_;
 };
 
@@ -100,14 +104,9 @@ signals:
 
 protected:
     // Lets a test start the serial near its wrap.
-    void setSerial(std::uint64_t serial) {
-        serial_ = serial;
-        std::lock_guard lock(gate_->mutex);
-        gate_->serial = serial;
-    }
+    void setSerial(std::uint64_t serial);
 
 private:
-    friend class PlaybackCue;
     void interruptStalled(std::uint64_t id);
     // Arms the stall watchdog for playback `id` of this many samples.
     void watch(std::uint64_t id, std::size_t samples);
@@ -127,15 +126,8 @@ private:
     bool connected_ = false;
     std::uint64_t serial_ = 0;
     std::optional<Pending> pending_;
-    // What a render thread may look at: the serial of the newest playback and the back end,
-    // under a lock that stop() also takes, so a buffer is either started before a stop (which
-    // then drops it) or sees the stop and stays silent.
-    struct Gate {
-        std::mutex mutex;
-        std::uint64_t serial = 0;
-        AudioBackend* backend = nullptr;  // gone with the NativeAudio
-    };
-    std::shared_ptr<Gate> gate_;
+    // What a render thread may look at (NativeAudio.cpp), shared with the cues it made.
+    std::shared_ptr<PlaybackGate> gate_;
 };
 
 }  // namespace harkwell

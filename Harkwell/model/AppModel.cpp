@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -39,6 +40,10 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
     connect(driver_, &SessionDriver::nowChanged, this, &AppModel::nowChanged);
     updateShownScreen();
     startLoadingBanks(std::move(banks));
+    // A recording the piano cannot use leaves notes unplayable: the exercises give way to the
+    // loading error as soon as the background load says so, not when a question fails to play.
+    whenPianoSamplesLoaded(
+        this, [this](const std::vector<std::string>& faults) { pianoRecordingsUnusable(faults); });
 
     // The texts derived from the round follow what they are made of.
     RoundState* round = driver_->flow();
@@ -400,6 +405,17 @@ void AppModel::practiseMissed() {
     auto questions = ear::QuestionSelection::makeReviewRound(missed, lastHeard(), random_);
     driver_->startRound(std::move(questions), state.mode());
     driver_->play(ear::PlaybackPurpose::question);
+}
+
+void AppModel::pianoRecordingsUnusable(const std::vector<std::string>& faults) {
+    if (faults.empty()) return;
+    for (const std::string& fault : faults)
+        std::fprintf(stderr, "harkwell: piano recording: %s\n", fault.c_str());
+    if (screen_ != Screen::home) goHome();
+    catalog_.reset();
+    loadingError_ = QString::fromUtf8(loadingErrorText);
+    updateShownScreen();
+    emit catalogChanged();
 }
 
 void AppModel::goHome() {

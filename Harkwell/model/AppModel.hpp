@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BankLibrary.hpp"
 #include "Clock.hpp"
@@ -130,6 +131,9 @@ public:
     Q_INVOKABLE void chooseCategory(const QString& category);
     Q_INVOKABLE void startRound();
     Q_INVOKABLE void goHome();
+    // The piano bank left out these recordings (file and reason): no exercise is offered, as
+    // when the question bank cannot be read. Nothing changes for an empty list.
+    void pianoRecordingsUnusable(const std::vector<std::string>& faults);
     // After a round with wrong answers or time-outs: a new round of just those questions, in
     // the mode just played.
     Q_INVOKABLE void practiseMissed();

@@ -3,10 +3,14 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <string>
+#include <vector>
 #include <utility>
 
 namespace harkwell {
@@ -114,16 +118,66 @@ void renderInBackground(Renderer renderer, ear::Question question, bool referenc
 
 int rendersInFlight() { return mailbox().inFlight; }
 
+namespace {
+
+// Who waits for the piano bank, and whether it is there: guarded by one lock, since the load
+// ends on a pool thread.
+struct PianoLoad {
+    std::mutex mutex;
+    bool finished = false;
+    std::vector<std::string> faults;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(const std::vector<std::string>&)>>> waiting;
+};
+
+PianoLoad& pianoLoad() {
+    static PianoLoad* const shared = new PianoLoad;
+    return *shared;
+}
+
+// Queued to the receiver's thread; Qt drops the call if the receiver is destroyed first.
+void deliverPianoLoad(QObject* receiver, std::function<void(const std::vector<std::string>&)> loaded,
+                      std::vector<std::string> faults) {
+    QMetaObject::invokeMethod(
+        receiver, [loaded = std::move(loaded), faults = std::move(faults)] { loaded(faults); },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
 void loadPianoSamplesInBackground() {
     // Nothing crosses threads but the bank itself, whose first use is already guarded. The
     // bank leaves out any recording it cannot use (MusicDSP::pianoSampleFaults()); whatever
     // else escapes must not end the program from a pool thread.
     renderPool().start([] {
+        std::vector<std::string> faults;
         try {
             ear::MusicDSP::pianoSamples();
+            faults = ear::MusicDSP::pianoSampleFaults();
+        } catch (const std::exception& error) {
+            faults = {error.what()};
         } catch (...) {
+            faults = {"the piano recordings could not be decoded"};
         }
+        PianoLoad& load = pianoLoad();
+        std::lock_guard lock(load.mutex);
+        load.finished = true;
+        load.faults = faults;
+        for (auto& [receiver, loaded] : load.waiting) {
+            if (receiver) deliverPianoLoad(receiver, std::move(loaded), faults);
+        }
+        load.waiting.clear();
     });
+}
+
+void whenPianoSamplesLoaded(QObject* receiver,
+                            std::function<void(const std::vector<std::string>& faults)> loaded) {
+    PianoLoad& load = pianoLoad();
+    std::lock_guard lock(load.mutex);
+    if (load.finished) {
+        deliverPianoLoad(receiver, std::move(loaded), load.faults);
+    } else {
+        load.waiting.emplace_back(receiver, std::move(loaded));
+    }
 }
 
 void waitForBackgroundWork() {

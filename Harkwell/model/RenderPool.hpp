@@ -2,8 +2,12 @@
 // Rendering a question's sound off the main thread, with the samples handed back on it.
 #pragma once
 
+#include <QObject>
+
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "EarTrainingCore/Catalog.hpp"
 #include "EarTrainingCore/MusicDSP.hpp"
@@ -34,6 +38,12 @@ int rendersInFlight();
 // Decodes the piano recordings on a render thread, so that the first note played does not
 // wait for them. Main thread.
 void loadPianoSamplesInBackground();
+
+// Calls `loaded` on the main thread with the recordings that the piano bank had to leave out
+// (empty when every one was usable) once loadPianoSamplesInBackground() has run, or soon when it
+// already has. Nothing is called once `receiver` is gone. Main thread.
+void whenPianoSamplesLoaded(QObject* receiver,
+                            std::function<void(const std::vector<std::string>& faults)> loaded);
 
 // Blocks until every render and background load has run to its end. The program calls it
 // after its event loop, before returning from main(): a render still running while the

@@ -2,10 +2,16 @@
 // The model's navigation, the chosen exercise and what the configuration screen reads.
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "ModelTestSupport.hpp"
+#include "RenderPool.hpp"
 
 using namespace harkwell;
 using namespace harkwell::testsupport;
@@ -71,6 +77,49 @@ private slots:
         QCOMPARE(h->phase(), QStringLiteral("ended"));
         // The error is all the window shows, wherever navigation goes.
         QCOMPARE(h->model->shownScreen(), Training::ShownScreen::LoadingError);
+    }
+
+    void unusablePianoRecordingsLeaveNoTrainingEvenMidRound() {
+        // An empty report changes nothing.
+        h->model->pianoRecordingsUnusable({});
+        QVERIFY(h->model->hasCatalog());
+        QCOMPARE(h->model->shownScreen(), Training::ShownScreen::Home);
+
+        h->model->chooseCategory(QStringLiteral("triad"));
+        h->model->startRound();
+        QCOMPARE(h->model->screen(), Training::AppScreen::Session);
+        QSignalSpy catalog(h->model.get(), &AppModel::catalogChanged);
+        h->model->pianoRecordingsUnusable({"piano-60.pcm: larger than 4 MiB"});
+        QCOMPARE(catalog.count(), 1);
+        QCOMPARE(h->model->loadingError(), QString::fromUtf8(loadingErrorText));
+        QVERIFY(!h->model->hasCatalog());
+        QVERIFY(h->model->categories().isEmpty());
+        QCOMPARE(h->model->screen(), Training::AppScreen::Home);
+        QCOMPARE(h->model->shownScreen(), Training::ShownScreen::LoadingError);
+    }
+
+    void pianoLoadReportsToItsReceiversOnTheirThread() {
+        // The shipped recordings are all usable: the report comes, empty, on this thread, also
+        // to a receiver that asks after the load has finished; a receiver gone by then hears
+        // nothing.
+        QObject first;
+        auto gone = std::make_unique<QObject>();
+        std::optional<std::vector<std::string>> heard;
+        bool goneHeard = false;
+        whenPianoSamplesLoaded(&first, [&](const std::vector<std::string>& faults) {
+            QCOMPARE(QThread::currentThread(), first.thread());
+            heard = faults;
+        });
+        whenPianoSamplesLoaded(gone.get(), [&](const std::vector<std::string>&) { goneHeard = true; });
+        gone.reset();
+        loadPianoSamplesInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(heard.has_value(), 30000);
+        QVERIFY(heard->empty());
+        std::optional<std::vector<std::string>> late;
+        QObject second;
+        whenPianoSamplesLoaded(&second, [&](const std::vector<std::string>& faults) { late = faults; });
+        QTRY_VERIFY(late.has_value());
+        QVERIFY(!goneHeard);
     }
 
     void shownScreenFollowsNavigationAndTheEndOfTheRound() {

@@ -58,16 +58,18 @@ Item {
         return label.text
     }
 
+    // Sentences end with the language's full stop and, in English, stand a space apart.
+    readonly property string fullStop: Tr.t("。")
+    readonly property string sentenceGap: fullStop === "。" ? "" : " "
+
     // The separators that only space a line out are read as a pause, not as a symbol.
     function spokenForm(text: string): string {
-        return Tr.spoken(text).replace(/\s+·\s+/g, Tr.english ? ", " : "，")
+        return Tr.spoken(text).replace(/\s+·\s+/g, Tr.t("，"))
     }
 
     function sentences(parts: list<string>): string {
         const words = parts.map(part => spokenForm(part)).filter(part => part !== "")
-        if (Tr.english)
-            return words.map(part => /[.?!]$/.test(part) ? part : part + ".").join(" ")
-        return words.map(part => /[。？！]$/.test(part) ? part : part + "。").join("")
+        return words.map(part => /[.?!。？！]$/.test(part) ? part : part + fullStop).join(sentenceGap)
     }
 
     function queue(key: string, compose: var): void {
@@ -89,7 +91,7 @@ Item {
                 parts.push(text)
         }
         pending = []
-        region.say(parts.join(Tr.english ? " " : ""))
+        region.say(parts.join(sentenceGap))
     }
 
     function screenMessage(): string {
@@ -114,8 +116,7 @@ Item {
             return ""
         const number = flow.index + 1
         const count = flow.questionCount
-        return sentences([Tr.english ? "Question " + number + " of " + count : "第 " + number + " 题，共 " + count + " 题",
-                          shown("phase-title"), shown("status-line")])
+        return sentences([Tr.format("第 %1 题，共 %2 题", [number, count]), shown("phase-title"), shown("status-line")])
     }
 
     function resultMessage(): string {
@@ -127,7 +128,7 @@ Item {
         if (question && flow.selectedOption !== "" && flow.selectedOption !== question.answer) {
             const picked = question.options.find(option => option.id === flow.selectedOption)
             if (picked)
-                parts.push((Tr.english ? "Your answer: " : "你的答案：") + Tr.t(picked.label))
+                parts.push(Tr.t("你的答案：") + Tr.t(picked.label))
         }
         return sentences(parts)
     }
