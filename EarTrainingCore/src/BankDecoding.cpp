@@ -189,9 +189,10 @@ void expectAnswerable(const Question& q, const Where& where) {
     if (!answerable) fail(where.child("answer"), "\"" + q.answer + "\" is not the id of any option");
 }
 
-BankQuestion readQuestion(Json& value, const Where& where) {
+// Written in place: a question is large, and moving a thousand of them into their list cost
+// as much as reading them.
+void readQuestion(Json& value, const Where& where, BankQuestion& read) {
     expectObject(value, where);
-    BankQuestion read;
     Question& q = read.question;
     q.id = required(value, where, "id", readID);
     q.category = required(value, where, "category", readCategory);
@@ -244,7 +245,6 @@ BankQuestion readQuestion(Json& value, const Where& where) {
         location.insert(location.end(), fault->location.begin(), fault->location.end());
         throw BankError(detail::jsonPointer(location), fault->sentence);
     }
-    return read;
 }
 
 BankFilter readFilter(Json& value, const Where& where) {
@@ -275,7 +275,10 @@ BankExercise readExercise(Json& value, const Where& where,
         }
     }
     // Decoded while parsing; here only their place is checked.
-    required(value, where, "questions", listOf(readQuestion));
+    required(value, where, "questions", [](Json& list, const Where& at) {
+        if (!list.is_array()) failType(at, "an array", list);
+        return 0;
+    });
     exercise.questions = std::move(streamed[where.index]);
     if (exercise.questions.empty()) fail(where.child("questions"), "an exercise needs at least one question");
 
@@ -327,7 +330,7 @@ Bank Bank::decode(std::string_view json) {
             const Where exercises = root.child("exercises");
             const Where at = exercises.at(exercise);
             const Where list = at.child("questions");
-            questions[exercise].push_back(readQuestion(element, list.at(index)));
+            readQuestion(element, list.at(index), questions[exercise].emplace_back());
         }};
     Json document;
     try {
