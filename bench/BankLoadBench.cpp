@@ -29,13 +29,15 @@ constexpr int questionsPerBank = 1000;
 Json text(const std::string& zh, const std::string& en) { return Json{{"zh", zh}, {"en", en}}; }
 
 std::string bankDocument(int bank, int optionCount, bool shared) {
-    static const char* const names[][2] = {{"小二度", "Minor 2nd"}, {"大二度", "Major 2nd"}, {"小三度", "Minor 3rd"},
-                                           {"大三度", "Major 3rd"}, {"纯四度", "Perfect 4th"}, {"三全音", "Tritone"},
-                                           {"纯五度", "Perfect 5th"}, {"小六度", "Minor 6th"}, {"大六度", "Major 6th"},
-                                           {"小七度", "Minor 7th"}, {"大七度", "Major 7th"}, {"纯八度", "Perfect Octave"}};
+    static const char* const names[][2] = {
+        {"小二度", "Minor 2nd"},   {"大二度", "Major 2nd"},   {"小三度", "Minor 3rd"},
+        {"大三度", "Major 3rd"},   {"纯四度", "Perfect 4th"}, {"三全音", "Tritone"},
+        {"纯五度", "Perfect 5th"}, {"小六度", "Minor 6th"},   {"大六度", "Major 6th"},
+        {"小七度", "Minor 7th"},   {"大七度", "Major 7th"},   {"纯八度", "Perfect Octave"}};
     Json options = Json::array();
     for (int i = 0; i < optionCount; ++i) {
-        options.push_back(Json{{"id", "i" + std::to_string(i + 1)}, {"label", text(names[i][0], names[i][1])}});
+        options.push_back(
+            Json{{"id", "i" + std::to_string(i + 1)}, {"label", text(names[i][0], names[i][1])}});
     }
     Json questions = Json::array();
     Json ids = Json::array();
@@ -56,7 +58,8 @@ std::string bankDocument(int bank, int optionCount, bool shared) {
         }
         question["answer"] = "i" + std::to_string(semitones);
         if (!shared) question["options"] = options;
-        question["hint"] = text("两个音先后响起，由低到高：是什么音程？", "Two notes in turn, low to high: which interval?");
+        question["hint"] =
+            text("两个音先后响起，由低到高：是什么音程？", "Two notes in turn, low to high: which interval?");
         question["label"] = text(std::string(names[semitones - 1][0]) + " · 旋律音程 · 上行",
                                  std::string(names[semitones - 1][1]) + " · Melodic, Ascending");
         question["referenceDisplay"] = text("请听两个音", "Listen to both notes");
@@ -64,19 +67,21 @@ std::string bankDocument(int bank, int optionCount, bool shared) {
         questions.push_back(std::move(question));
         ids.push_back(id);
     }
-    Json document{{"format", "harkwell-bank"},
-                {"formatVersion", 2},
-                {"id", "bench." + std::to_string(bank)},
-                {"version", 1},
-                {"title", text("基准", "Benchmark")},
-                {"description", text("说明", "About")},
-                {"exercises",
-                 {Json{{"id", "e"},
-                       {"title", text("音程", "Intervals")},
-                       {"description", text("说明", "About")},
-                       {"meta", text("上行", "Ascending")},
-                       {"filters", {Json{{"id", "mixed"}, {"label", text("随机混合", "Random Mix")}, {"questionIDs", ids}}}},
-                       {"questions", std::move(questions)}}}}};
+    Json document{
+        {"format", "harkwell-bank"},
+        {"formatVersion", 2},
+        {"id", "bench." + std::to_string(bank)},
+        {"version", 1},
+        {"title", text("基准", "Benchmark")},
+        {"description", text("说明", "About")},
+        {"exercises",
+         {Json{{"id", "e"},
+               {"title", text("音程", "Intervals")},
+               {"description", text("说明", "About")},
+               {"meta", text("上行", "Ascending")},
+               {"filters",
+                {Json{{"id", "mixed"}, {"label", text("随机混合", "Random Mix")}, {"questionIDs", ids}}}},
+               {"questions", std::move(questions)}}}}};
     if (shared) document["exercises"][0]["options"] = std::move(options);
     return document.dump();
 }
@@ -86,8 +91,8 @@ class BankFiles {
 public:
     BankFiles(int optionCount, bool shared)
         : directory_(std::filesystem::temp_directory_path() /
-                     ("harkwell-bank-bench-" + std::to_string(::getpid()) + "-" + std::to_string(optionCount) +
-                      (shared ? "-shared" : ""))) {
+                     ("harkwell-bank-bench-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(optionCount) + (shared ? "-shared" : ""))) {
         std::filesystem::create_directories(directory_);
         for (int bank = 0; bank < bankCount; ++bank) {
             const std::string document = bankDocument(bank, optionCount, shared);
