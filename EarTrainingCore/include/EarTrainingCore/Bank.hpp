@@ -129,8 +129,9 @@ struct BankProblem {
 
 // The rules a bank must keep beyond what loading needs: every answer names one of its
 // options; ids unique (exercises in the bank, questions and filters in an exercise, options
-// in a question or among an exercise's shared options); notes on the piano (21 to 108); frequencies within 20
-// Hz to 20 kHz; both languages in every text; every filter names questions of its exercise and admits one.
+// in a question or among an exercise's shared options); notes on the piano (21 to 108);
+// frequencies within 20 Hz to 20 kHz; both languages in every text; every filter names
+// questions of its exercise and admits one.
 // Empty when the bank is good.
 std::vector<BankProblem> checkBank(const Bank& bank);
 
