@@ -75,6 +75,7 @@ std::vector<std::pair<std::string, std::string>> Bank::translations() const {
         add(exercise.description);
         add(exercise.meta);
         for (const BankFilter& filter : exercise.filters) add(filter.label);
+        for (const LocalizedText& label : exercise.optionLabels) add(label);
         for (const BankQuestion& question : exercise.questions) {
             add(question.texts.hint);
             add(question.texts.label);

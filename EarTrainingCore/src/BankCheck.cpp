@@ -68,18 +68,22 @@ public:
         }
     }
 
+    void options(const std::vector<AnswerOption>& options, const std::vector<LocalizedText>& labels,
+                 const std::string& at) {
+        std::map<std::string, std::size_t> optionIDs;
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            const std::string option = at + "/" + std::to_string(i);
+            unique(optionIDs, options[i].id, i, option + "/id", "option");
+            if (i < labels.size()) bothLanguages(labels[i], option + "/label");
+        }
+    }
+
     void question(const BankQuestion& bankQuestion, const std::string& at) {
         const Question& q = bankQuestion.question;
-        std::map<std::string, std::size_t> optionIDs;
+        // Shared options are the exercise's, checked once there.
+        if (!bankQuestion.sharesOptions) options(q.options, bankQuestion.texts.optionLabels, at + "/options");
         bool answerable = false;
-        for (std::size_t i = 0; i < q.options.size(); ++i) {
-            const std::string option = at + "/options/" + std::to_string(i);
-            unique(optionIDs, q.options[i].id, i, option + "/id", "option");
-            answerable = answerable || q.options[i].id == q.answer;
-            if (i < bankQuestion.texts.optionLabels.size()) {
-                bothLanguages(bankQuestion.texts.optionLabels[i], option + "/label");
-            }
-        }
+        for (const AnswerOption& option : q.options) answerable = answerable || option.id == q.answer;
         if (!answerable) report(at + "/answer", quoted(q.answer) + " is not the id of any option");
         pianoNotes(q.notes, at + "/notes");
         pianoNotes(q.reference, at + "/reference");
@@ -103,6 +107,7 @@ public:
         bothLanguages(exercise.title, at + "/title");
         bothLanguages(exercise.description, at + "/description");
         bothLanguages(exercise.meta, at + "/meta");
+        options(exercise.options, exercise.optionLabels, at + "/options");
 
         std::map<std::string, std::size_t> questionIDs;
         for (std::size_t i = 0; i < exercise.questions.size(); ++i) {

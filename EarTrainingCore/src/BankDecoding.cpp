@@ -182,9 +182,17 @@ OptionTexts readOption(Json& value, const Where& where) {
     return read;
 }
 
-BankQuestion readQuestion(Json& value, const Where& where) {
+// A question nobody can answer right is no question: refused here, not found out in a round.
+void expectAnswerable(const Question& q, const Where& where) {
+    bool answerable = false;
+    for (const AnswerOption& option : q.options) answerable = answerable || option.id == q.answer;
+    if (!answerable) fail(where.child("answer"), "\"" + q.answer + "\" is not the id of any option");
+}
+
+// Written in place: a question is large, and moving a thousand of them into their list cost
+// as much as reading them.
+void readQuestion(Json& value, const Where& where, BankQuestion& read) {
     expectObject(value, where);
-    BankQuestion read;
     Question& q = read.question;
     q.id = required(value, where, "id", readID);
     q.category = required(value, where, "category", readCategory);
@@ -208,7 +216,11 @@ BankQuestion readQuestion(Json& value, const Where& where) {
     q.seed = optional(value, where, "seed", readSeed);
     q.gain = optional(value, where, "gain", readNumber);
     q.answer = required(value, where, "answer", readString);
-    std::vector<OptionTexts> options = required(value, where, "options", listOf(readOption));
+    // Without options of its own a question offers its exercise's, filled in (and its answer
+    // checked) once the whole exercise is read.
+    std::optional<std::vector<OptionTexts>> given = optional(value, where, "options", listOf(readOption));
+    read.sharesOptions = !given.has_value();
+    std::vector<OptionTexts> options = std::move(given).value_or(std::vector<OptionTexts>{});
     read.texts.hint = required(value, where, "hint", readText);
     read.texts.label = required(value, where, "label", readText);
     read.texts.referenceDisplay = required(value, where, "referenceDisplay", readText);
@@ -225,10 +237,7 @@ BankQuestion readQuestion(Json& value, const Where& where) {
     q.referenceDisplay = read.texts.referenceDisplay.in(TextLanguage::zh);
     q.answerDisplay = read.texts.answerDisplay.in(TextLanguage::zh);
 
-    // A question nobody can answer right is no question: refused here, not found out in a round.
-    bool answerable = false;
-    for (const AnswerOption& option : q.options) answerable = answerable || option.id == q.answer;
-    if (!answerable) fail(where.child("answer"), "\"" + q.answer + "\" is not the id of any option");
+    if (!read.sharesOptions) expectAnswerable(q, where);
 
     // Whatever the renderer would refuse is a fault of the file, named now.
     if (const auto fault = MusicDSP::refusedSound(q, MusicDSP::playsReference(q))) {
@@ -236,7 +245,6 @@ BankQuestion readQuestion(Json& value, const Where& where) {
         location.insert(location.end(), fault->location.begin(), fault->location.end());
         throw BankError(detail::jsonPointer(location), fault->sentence);
     }
-    return read;
 }
 
 BankFilter readFilter(Json& value, const Where& where) {
@@ -257,10 +265,33 @@ BankExercise readExercise(Json& value, const Where& where,
     exercise.description = required(value, where, "description", readText);
     exercise.meta = required(value, where, "meta", readText);
     exercise.filters = required(value, where, "filters", listOf(readFilter));
+    if (auto shared = optional(value, where, "options", listOf(readOption))) {
+        if (shared->empty()) fail(where.child("options"), "shared options need at least one option");
+        exercise.options.reserve(shared->size());
+        exercise.optionLabels.reserve(shared->size());
+        for (OptionTexts& option : *shared) {
+            exercise.options.push_back(std::move(option.option));
+            exercise.optionLabels.push_back(std::move(option.label));
+        }
+    }
     // Decoded while parsing; here only their place is checked.
-    required(value, where, "questions", listOf(readQuestion));
+    required(value, where, "questions", [](Json& list, const Where& at) {
+        if (!list.is_array()) failType(at, "an array", list);
+        return 0;
+    });
     exercise.questions = std::move(streamed[where.index]);
     if (exercise.questions.empty()) fail(where.child("questions"), "an exercise needs at least one question");
+
+    const Where questions = where.child("questions");
+    for (std::size_t i = 0; i < exercise.questions.size(); ++i) {
+        BankQuestion& question = exercise.questions[i];
+        if (!question.sharesOptions) continue;
+        const Where at = questions.at(i);
+        if (exercise.options.empty()) fail(at.child("options"), "is required");
+        question.question.options = exercise.options;
+        question.texts.optionLabels = exercise.optionLabels;
+        expectAnswerable(question.question, at);
+    }
     return exercise;
 }
 
@@ -299,7 +330,7 @@ Bank Bank::decode(std::string_view json) {
             const Where exercises = root.child("exercises");
             const Where at = exercises.at(exercise);
             const Where list = at.child("questions");
-            questions[exercise].push_back(readQuestion(element, list.at(index)));
+            readQuestion(element, list.at(index), questions[exercise].emplace_back());
         }};
     Json document;
     try {

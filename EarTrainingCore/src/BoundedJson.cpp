@@ -57,12 +57,12 @@ public:
     bool key(std::string& name) {
         Frame& frame = frames_.back();
         charge(memberCost + stringCost(name.size()));
-        frame.token = name;
-        frame.hasToken = true;
         // One lookup both finds a repeated key and makes the member's place.
         const auto [member, added] =
             frame.value->get_ref<Json::object_t&>().emplace(std::move(name), nullptr);
-        if (!added) fail("the key \"" + frame.token + "\" appears twice in one object");
+        frame.token = &member->first;
+        frame.hasToken = true;
+        if (!added) fail("the key \"" + *frame.token + "\" appears twice in one object");
         frame.member = &member->second;
         return true;
     }
@@ -82,7 +82,7 @@ private:
     struct Frame {
         Json* value = nullptr;
         const StreamedArray* stream = nullptr;  // elements go to it, not into *value
-        std::string token;                      // the key being read (objects)
+        const std::string* token = nullptr;     // the key being read (objects), in the map
         Json* member = nullptr;                 // its place in the object
         bool hasToken = false;
         std::size_t count = 0;  // elements so far (arrays)
@@ -91,7 +91,7 @@ private:
 
         // Where the parser stands inside this container, if anywhere yet.
         bool hasPosition() const { return value->is_array() || hasToken; }
-        std::string position() const { return value->is_array() ? std::to_string(count) : token; }
+        std::string position() const { return value->is_array() ? std::to_string(count) : *token; }
     };
 
     [[noreturn]] void fail(const std::string& sentence, bool malformed = false) const {
@@ -122,7 +122,7 @@ private:
                     matches = false;
                 } else if (wanted != "*") {
                     matches = frame.value->is_array() ? wanted == std::to_string(frame.count)
-                                                      : wanted == frame.token;
+                                                      : wanted == *frame.token;
                 }
             }
             if (matches) return &candidate;

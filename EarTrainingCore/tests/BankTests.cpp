@@ -76,6 +76,15 @@ Json goodBank() {
                {"questions", {chord}}}}}};
 }
 
+// The first exercise lists its answers once; its questions list none.
+Json sharedOptionsBank() {
+    Json bank = goodBank();
+    Json& exercise = bank["exercises"][0];
+    exercise["options"] = exercise["questions"][0]["options"];
+    for (Json& question : exercise["questions"]) question.erase("options");
+    return bank;
+}
+
 TEST(Bank, DecodesEveryPartWithTextsInBothLanguages) {
     const Bank bank = Bank::decode(goodBank().dump());
     EXPECT_EQ(bank.id, "test.bank");
@@ -109,6 +118,33 @@ TEST(Bank, DecodesEveryPartWithTextsInBothLanguages) {
     EXPECT_NE(
         std::find(pairs.begin(), pairs.end(), std::pair<std::string, std::string>{"纯五度", "Perfect 5th"}),
         pairs.end());
+}
+
+TEST(Bank, QuestionsWithoutOptionsOfferTheirExercisesOptions) {
+    const Bank listed = Bank::decode(goodBank().dump());
+    Json json = sharedOptionsBank();
+    // A question with options of its own keeps them.
+    json["exercises"][0]["questions"][1]["options"] =
+        Json::array({Json{{"id", "P5"}, {"label", text("五度", "Fifth")}}});
+    const Bank shared = Bank::decode(json.dump());
+
+    const ear::BankExercise& exercise = shared.exercises[0];
+    ASSERT_EQ(exercise.options.size(), 2u);
+    EXPECT_EQ(exercise.options[1].id, "P5");
+    EXPECT_EQ(exercise.optionLabels[1], (ear::LocalizedText{"纯五度", "Perfect 5th"}));
+    const ear::BankQuestion& inherits = exercise.questions[0];
+    EXPECT_TRUE(inherits.sharesOptions);
+    // Read the same as the question that lists the same options itself.
+    EXPECT_EQ(inherits.question, listed.exercises[0].questions[0].question);
+    EXPECT_EQ(inherits.texts, listed.exercises[0].questions[0].texts);
+    EXPECT_EQ(exercise.pool("thirds", TextLanguage::en).at(0).options.at(1).label, "Perfect 5th");
+
+    const ear::BankQuestion& own = exercise.questions[1];
+    EXPECT_FALSE(own.sharesOptions);
+    ASSERT_EQ(own.question.options.size(), 1u);
+    EXPECT_EQ(own.question.options[0].label, "五度");
+    EXPECT_EQ(own.texts.optionLabels[0].en, "Fifth");
+    EXPECT_TRUE(ear::checkBank(shared).empty());
 }
 
 TEST(Bank, AMissingLanguageShowsTheOther) {
@@ -158,6 +194,32 @@ TEST(Bank, LoadErrorsNameTheirPlaceAndFault) {
          "/exercises/0/questions/1/notes", "no notes to play"},
         {"progression without chords", [](Json& j) { j["exercises"][1]["questions"][0].erase("chords"); },
          "/exercises/1/questions/0/chords", "a progression needs at least one chord"},
+        {"no options and none shared", [](Json& j) { j["exercises"][0]["questions"][1].erase("options"); },
+         "/exercises/0/questions/1/options", "is required"},
+        {"answer not a shared option",
+         [](Json& j) {
+             j = sharedOptionsBank();
+             j["exercises"][0]["questions"][1]["answer"] = "p9";
+         },
+         "/exercises/0/questions/1/answer", "\"p9\" is not the id of any option"},
+        {"shared options not a list",
+         [](Json& j) {
+             j = sharedOptionsBank();
+             j["exercises"][0]["options"] = "M3";
+         },
+         "/exercises/0/options", "must be an array, not a string"},
+        {"empty shared options",
+         [](Json& j) {
+             j = sharedOptionsBank();
+             j["exercises"][0]["options"] = Json::array();
+         },
+         "/exercises/0/options", "shared options need at least one option"},
+        {"shared option without label",
+         [](Json& j) {
+             j = sharedOptionsBank();
+             j["exercises"][0]["options"][1].erase("label");
+         },
+         "/exercises/0/options/1/label", "is required"},
         {"repeated key", [](Json&) {}, "/exercises/0/id", "the key \"id\" appears twice in one object"},
     };
     for (const auto& c : cases) {
@@ -266,6 +328,16 @@ TEST(BankCheck, NamesEachFault) {
         {"no filters",
          [](Json& j) { j["exercises"][1]["filters"] = Json::array(); },
          {{"/exercises/1/filters", "an exercise needs at least one filter"}}},
+        // Shared options are named where they are written, once, not under every question.
+        {"duplicate shared option id and missing language",
+         [](Json& j) {
+             j = sharedOptionsBank();
+             j["exercises"][0]["options"][1]["id"] = "M3";
+             j["exercises"][0]["options"][0]["label"].erase("zh");
+             j["exercises"][0]["questions"][1]["answer"] = "M3";
+         },
+         {{"/exercises/0/options/0/label", "has no Chinese (\"zh\") text"},
+          {"/exercises/0/options/1/id", "\"M3\" is already the id of option 0"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

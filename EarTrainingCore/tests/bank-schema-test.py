@@ -35,6 +35,9 @@ broken = {
     "unknown category": lambda b: b["exercises"][0]["questions"][0].update(category="interval"),
     "missing hint": lambda b: b["exercises"][0]["questions"][0].pop("hint"),
     "no exercises": lambda b: b.update(exercises=[]),
+    "no options, none shared": lambda b: b["exercises"][0]["questions"][0].pop("options"),
+    "empty shared options": lambda b: b["exercises"][0].update(options=[]),
+    "shared option without label": lambda b: b["exercises"][0].update(options=[{"id": "major"}]),
 }
 for name, change in broken.items():
     bank = copy.deepcopy(example)

@@ -136,7 +136,8 @@ void addQuestions(std::vector<Built>& questions, const std::array<Interval, N>& 
                         shown = noteName(top) + " → " + noteName(root);
                     }
                     q["answer"] = interval.id;
-                    q["options"] = choices;
+                    // The simple intervals are the exercise's shared answers.
+                    if (compound) q["options"] = choices;
                     q["hint"] = text(direction.hintZh, direction.hintEn);
                     q["label"] = text(std::string(interval.zh) + " · " + direction.zh,
                                       std::string(interval.en) + " · " + direction.en);
@@ -203,6 +204,7 @@ Json intervalsBank() {
     exercise["meta"] = text("小二度至纯八度 · 和声 / 上行 / 下行",
                             "Minor 2nd to Perfect Octave · harmonic / ascending / descending");
     exercise["filters"] = std::move(filters);
+    exercise["options"] = options(simpleIntervals);
     exercise["questions"] = std::move(list);
 
     Json bank = Json::object();

@@ -46,6 +46,8 @@ struct BankQuestion {
     // missing), as the rest of the program reads catalog questions.
     Question question;
     QuestionTexts texts;
+    // The question listed no options of its own and offers its exercise's.
+    bool sharesOptions = false;
 
     // The question with its display texts in one language.
     Question in(TextLanguage language) const;
@@ -66,6 +68,11 @@ struct BankExercise {
     LocalizedText description;
     LocalizedText meta;
     std::vector<BankFilter> filters;
+    // The answers offered by every question that lists none of its own (none: each lists its
+    // own), with their labels in both languages in the same order. Each such question holds a
+    // copy, so a question reads the same whichever way its file gave its options.
+    std::vector<AnswerOption> options;
+    std::vector<LocalizedText> optionLabels;
     std::vector<BankQuestion> questions;
 
     // The pool of a filter, in question order, as Catalog::questions: unknown filter -> empty.
@@ -122,8 +129,9 @@ struct BankProblem {
 
 // The rules a bank must keep beyond what loading needs: every answer names one of its
 // options; ids unique (exercises in the bank, questions and filters in an exercise, options
-// in a question); notes on the piano (21 to 108); frequencies within 20 Hz to 20 kHz; both
-// languages in every text; every filter names questions of its exercise and admits one.
+// in a question or among an exercise's shared options); notes on the piano (21 to 108);
+// frequencies within 20 Hz to 20 kHz; both languages in every text; every filter names
+// questions of its exercise and admits one.
 // Empty when the bank is good.
 std::vector<BankProblem> checkBank(const Bank& bank);
 
