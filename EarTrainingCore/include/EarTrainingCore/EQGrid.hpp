@@ -19,7 +19,7 @@ enum class BandSpacing { octave, thirdOctave };
 // above it. Its filter sits at its ISO nominal centre, the frequency the user reads.
 struct Band {
     int step = 0;
-    friend auto operator<=>(const Band&, const Band&) = default;
+    auto operator<=>(const Band&) const = default;
 };
 
 inline constexpr int lowestStep = -15;  // 31.5 Hz
@@ -53,7 +53,7 @@ double bandQ(BandSpacing spacing);
 struct Cell {
     Band band;
     int gainDB = 0;
-    friend bool operator==(const Cell&, const Cell&) = default;
+    bool operator==(const Cell&) const = default;
 };
 
 // What one question does to the material: one band, or two bands at least an octave apart,
@@ -61,7 +61,7 @@ struct Cell {
 struct Change {
     BandSpacing spacing = BandSpacing::octave;
     std::vector<Cell> cells;
-    friend bool operator==(const Change&, const Change&) = default;
+    bool operator==(const Change&) const = default;
 };
 
 // One or two cells, each on the spacing's grid with a grid gain, two cells at least an octave

@@ -18,7 +18,7 @@ Direction directionOf(const EQGrid::Cell& cell);
 struct Answer {
     EQGrid::Band band;
     Direction direction = Direction::boost;
-    friend bool operator==(const Answer&, const Answer&) = default;
+    bool operator==(const Answer&) const = default;
 };
 
 // Ten points a question. Each band loses a third of a point per third-octave of error (so one per

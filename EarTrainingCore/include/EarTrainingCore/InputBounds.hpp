@@ -7,8 +7,8 @@
 
 namespace ear::InputBounds {
 
-// The shipped catalog is 0.7 MiB; the intervals bank, 2 592 questions with twelve answers each in
-// two languages, 3.2 MiB; a teacher's bank of a few hundred questions, tens of kilobytes. Eight
+// The shipped catalog is 0.7 MiB; the intervals bank, 2 592 questions with their texts in two
+// languages, 2.3 MiB; a teacher's bank of a few hundred questions, tens of kilobytes. Eight
 // MiB leaves room for a bank twice the largest shipped one and keeps the worst load (memory
 // bound below) in the tens of megabytes.
 inline constexpr std::uintmax_t maximumFileBytes = 8u * 1024u * 1024u;

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "ModelTestSupport.hpp"
 #include "TranslationTable.hpp"
@@ -16,51 +18,33 @@ using namespace harkwell::testsupport;
 
 namespace {
 
-// An interval drill as a teacher writes it: two harmonic intervals (two-note chords) and one
-// melodic (two one-note chords), none with a reference.
+// An interval drill as a teacher writes it (TeacherBank.json): two harmonic intervals (two-note
+// chords) and one melodic (two one-note chords), none with a reference; its title in Chinese is
+// `title`.
 QByteArray teacherBank(const char* title) {
-    return QByteArray(R"({"format": "harkwell-bank", "formatVersion": 2, "id": "school.week-1", "version": 3,
-  "title": {"zh": ")") +
-           title + R"(题库", "en": "Week 1"}, "description": {"zh": "音程", "en": "Intervals"},
-  "exercises": [{"id": "intervals", "title": {"zh": ")" +
-           title + R"(", "en": "Week 1 Intervals"},
-    "description": {"zh": "五度与四度", "en": "Fifths and fourths"}, "meta": {"zh": "纯四度 / 纯五度", "en": "P4 / P5"},
-    "filters": [{"id": "mixed", "label": {"zh": "全部音程", "en": "All Intervals"}, "questionIDs": ["h5", "h4", "m5"]},
-                {"id": "harmonic", "label": {"zh": "和声音程", "en": "Harmonic"}, "questionIDs": ["h5", "h4"]}],
-    "questions": [
-      {"id": "h5", "category": "triad", "type": "p5", "notes": [60, 67], "answer": "p5",
-       "options": [{"id": "p4", "label": {"zh": "纯四度", "en": "Perfect 4th"}}, {"id": "p5", "label": {"zh": "纯五度", "en": "Perfect 5th"}}],
-       "hint": {"zh": "两个音同时响起", "en": "Two notes together"}, "label": {"zh": "纯五度", "en": "Perfect 5th"},
-       "referenceDisplay": {"zh": "请听两个音", "en": "Listen to both notes"}, "answerDisplay": {"zh": "C4 + G4", "en": "C4 + G4"}},
-      {"id": "h4", "category": "triad", "type": "p4", "notes": [62, 67], "answer": "p4",
-       "options": [{"id": "p4", "label": {"zh": "纯四度", "en": "Perfect 4th"}}, {"id": "p5", "label": {"zh": "纯五度", "en": "Perfect 5th"}}],
-       "hint": {"zh": "两个音同时响起", "en": "Two notes together"}, "label": {"zh": "纯四度", "en": "Perfect 4th"},
-       "referenceDisplay": {"zh": "请听两个音", "en": "Listen to both notes"}, "answerDisplay": {"zh": "D4 + G4", "en": "D4 + G4"}},
-      {"id": "m5", "category": "progression", "type": "p5-up", "chords": [[55], [62]], "answer": "p5",
-       "options": [{"id": "p4", "label": {"zh": "纯四度", "en": "Perfect 4th"}}, {"id": "p5", "label": {"zh": "纯五度", "en": "Perfect 5th"}}],
-       "hint": {"zh": "两个音先后响起", "en": "One note after the other"}, "label": {"zh": "上行纯五度", "en": "Perfect 5th up"},
-       "referenceDisplay": {"zh": "请听两个音", "en": "Listen to both notes"}, "answerDisplay": {"zh": "G3 → D4", "en": "G3 → D4"}}]}]})";
+    QFile file(QStringLiteral(HARKWELL_TEACHER_BANK));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", HARKWELL_TEACHER_BANK);
+    return file.readAll().replace("@TITLE@", title);
 }
 
-QByteArray otherBank() {
-    QByteArray text = teacherBank("系统题库");
-    text.replace("school.week-1", "school.other");
+// The teacher's bank under another title and id, with the given texts of it replaced.
+QByteArray variantOf(const char* title, const char* id,
+                     std::initializer_list<std::pair<const char*, const char*>> replacements = {}) {
+    QByteArray text = teacherBank(title);
+    text.replace("school.week-1", id);
+    for (const auto& [from, to] : replacements) text.replace(from, to);
     return text;
 }
+
+QByteArray otherBank() { return variantOf("系统题库", "school.other"); }
 
 // A test that all students take alike: every round draws the same questions in the same order.
 QByteArray seededBank() {
-    QByteArray text = teacherBank("小测验");
-    text.replace("school.week-1", "school.test");
-    text.replace(R"("version": 3,)", R"("version": 1, "roundSeed": 42,)");
-    return text;
+    return variantOf("小测验", "school.test", {{R"("version": 3,)", R"("version": 1, "roundSeed": 42,)"}});
 }
 
 QByteArray brokenBank() {
-    QByteArray text = teacherBank("坏题库");
-    text.replace("school.week-1", "school.broken");
-    text.replace(R"("answer": "p4")", R"("answer": "p9")");
-    return text;
+    return variantOf("坏题库", "school.broken", {{R"("answer": "p4")", R"("answer": "p9")"}});
 }
 
 const QString teacherCard = QStringLiteral("school.week-1/intervals");

@@ -282,26 +282,28 @@ private slots:
 
     // ---- Texts with places for values ----
 
-    void fillingInValues_data() {
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QStringList>("values");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("one number") << "%1 s left" << QStringList{"7"} << "7 s left";
-        QTest::newRow("places out of order") << "%2 / %1" << QStringList{"a", "b"} << "b / a";
-        QTest::newRow("a place used twice") << "%1 + %1" << QStringList{"x"} << "x + x";
-        QTest::newRow("a value holding a marker stays as it is")
-            << "%1, %2" << QStringList{"%2", "B"} << "%2, B";
-        QTest::newRow("a place without a value stays") << "%1 and %3" << QStringList{"one"} << "one and %3";
-        QTest::newRow("a percent sign that is no place")
-            << "100% · %0 · %" << QStringList{"x"} << "100% · %0 · %";
-        QTest::newRow("one digit makes the place") << "%12" << QStringList{"x"} << "x2";
-        QTest::newRow("nothing to fill") << "还剩" << QStringList{} << "还剩";
-    }
     void fillingInValues() {
-        QFETCH(QString, pattern);
-        QFETCH(QStringList, values);
-        QFETCH(QString, expected);
-        QCOMPARE(fillIn(pattern, values), expected);
+        struct Case {
+            const char* name;
+            QString pattern;
+            QStringList values;
+            QString expected;
+        };
+        const Case cases[] = {
+            {"one number", "%1 s left", {"7"}, "7 s left"},
+            {"places out of order", "%2 / %1", {"a", "b"}, "b / a"},
+            {"a place used twice", "%1 + %1", {"x"}, "x + x"},
+            {"a value holding a marker stays as it is", "%1, %2", {"%2", "B"}, "%2, B"},
+            {"a place without a value stays", "%1 and %3", {"one"}, "one and %3"},
+            {"a percent sign that is no place", "100% · %0 · %", {"x"}, "100% · %0 · %"},
+            {"one digit makes the place", "%12", {"x"}, "x2"},
+            {"nothing to fill", "还剩", {}, "还剩"},
+        };
+        for (const Case& c : cases) {
+            QVERIFY2(fillIn(c.pattern, c.values) == c.expected,
+                     qPrintable(QStringLiteral("%1: got \"%2\"")
+                                    .arg(QLatin1String(c.name), fillIn(c.pattern, c.values))));
+        }
     }
 
     void patternsTranslateWholeThenFill() {
