@@ -49,8 +49,11 @@ const char* const qtValueOptions[] = {"platform",
                                       "qmljsdebugger"};
 const char* const qtFlagOptions[] = {"reverse", "nograb", "dograb", "sync"};
 
-// Printed after the options by --help; the manual page lists the same keys.
+// Printed after the options by --help; the manual page lists the same keys. --check-bank is
+// handled before the parser sees the line (it needs no Qt at all), so it is listed here.
 const char* const keysHelp =
+    "  --check-bank FILE...    Check question bank files without opening a window: print one\n"
+    "                          line per fault and exit with 1, or exit with 0 when all are good.\n"
     "\n"
     "Keys in the window:\n"
     "  1-9                     Answer with the option of that number.\n"
