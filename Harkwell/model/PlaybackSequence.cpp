@@ -3,20 +3,9 @@
 
 #include <utility>
 
+#include "EarTrainingCore/SoundBounds.hpp"
+
 namespace harkwell {
-namespace {
-
-// A note or chord question without reference notes (an interval drill, say) sounds its target
-// alone; frequency and EQ questions always have a reference sound.
-bool hasReference(const ear::Question& question) {
-    switch (question.category) {
-    case ear::TrainingCategory::frequency:
-    case ear::TrainingCategory::eq: return true;
-    default: return question.reference && !question.reference->empty();
-    }
-}
-
-}  // namespace
 
 PlaybackSequence::PlaybackSequence(NativeAudio* audio, Renderer renderer, ear::Question question,
                                    CancellationToken task, PlaybackHooks hooks)
@@ -39,7 +28,8 @@ void PlaybackSequence::begin() {
         endWithFailure();
         return;
     }
-    referencePart_ = hasReference(question_);
+    // A question without reference notes (an interval, say) sounds its target alone.
+    referencePart_ = ear::MusicDSP::playsReference(question_);
     renderPart();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "RoundState.hpp"
 
+#include "EarTrainingCore/SoundBounds.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -85,6 +87,7 @@ QVariantMap RoundState::questionMap(const ear::Question& question) {
         {QStringLiteral("id"), qs(question.id)},
         {QStringLiteral("category"), qs(ear::rawValue(question.category))},
         {QStringLiteral("isEQ"), question.category == ear::TrainingCategory::eq},
+        {QStringLiteral("hasReference"), ear::MusicDSP::playsReference(question)},
         {QStringLiteral("hint"), qs(question.hint)},
         {QStringLiteral("label"), qs(question.label)},
         {QStringLiteral("answer"), qs(question.answer)},

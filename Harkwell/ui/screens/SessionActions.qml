@@ -16,6 +16,8 @@ Row {
     readonly property bool training: flow.mode === Training.TrainingMode.Training
     readonly property bool lastQuestion: flow.index + 1 === flow.questionCount
     readonly property bool eqQuestion: !!flow.currentQuestion && flow.currentQuestion.isEQ
+    // An interval sounds without a reference: its replay is the question again.
+    readonly property bool withReference: !flow.currentQuestion || flow.currentQuestion.hasReference
 
     spacing: 12
 
@@ -38,7 +40,8 @@ Row {
         objectName: "replay"
         visible: !actions.flow.canResume && actions.hasResult
         enabled: actions.flow.canReplay
-        text: actions.eqQuestion ? Tr.t("↻ 重听原始 / EQ 对照") : Tr.t("↻ 重听参照与答案")
+        text: actions.eqQuestion ? Tr.t("↻ 重听原始 / EQ 对照")
+                                 : actions.withReference ? Tr.t("↻ 重听参照与答案") : Tr.t("↻ 再听一次题目")
         shortcut: "R"
         onClicked: actions.appModel.play(Training.PlaybackPurpose.Review)
     }

@@ -31,8 +31,8 @@ ViewTestCase {
 
     function test_intervalsCardFollowsTheCatalogAndPlays_data() {
         return [
-            { tag: "zh", language: "zh", title: "音程听辨", option: "纯五度" },
-            { tag: "en", language: "en", title: "Intervals", option: "Perfect 5th" }
+            { tag: "zh", language: "zh", title: "音程听辨", option: "纯五度", replay: "↻ 再听一次题目" },
+            { tag: "en", language: "en", title: "Intervals", option: "Perfect 5th", replay: "↻ Replay Question" }
         ]
     }
 
@@ -55,6 +55,8 @@ ViewTestCase {
         verify(labels.indexOf(data.option) >= 0, labels.join(", "))
         press(root, "answer-" + correctOption(root.model))
         compare(root.model.flow.phase, Training.SessionPhase.Revealed)
+        // An interval has no reference: its replay names the question, not a reference.
+        compare(item(root, "replay").text, data.replay)
     }
 
     function test_failuresAreCountedAndTheirDetailsOpen_data() {
