@@ -27,6 +27,8 @@ std::string number(double value) {
 
 class Checker {
 public:
+    explicit Checker(BankCheckScope scope) : scope_(scope) {}
+
     std::vector<BankProblem> problems;
 
     void report(std::string pointer, std::string sentence) {
@@ -34,6 +36,7 @@ public:
     }
 
     void bothLanguages(const LocalizedText& text, const std::string& pointer) {
+        if (scope_ == BankCheckScope::playability) return;
         if (text.zh.empty()) report(pointer, "has no Chinese (\"zh\") text");
         if (text.en.empty()) report(pointer, "has no English (\"en\") text");
     }
@@ -132,12 +135,15 @@ public:
             }
         }
     }
+
+private:
+    BankCheckScope scope_;
 };
 
 }  // namespace
 
-std::vector<BankProblem> checkBank(const Bank& bank) {
-    Checker checker;
+std::vector<BankProblem> checkBank(const Bank& bank, BankCheckScope scope) {
+    Checker checker(scope);
     checker.bothLanguages(bank.title, "/title");
     checker.bothLanguages(bank.description, "/description");
     std::map<std::string, std::size_t> exerciseIDs;

@@ -33,10 +33,9 @@ std::vector<std::filesystem::path> bankFiles(const std::filesystem::path& folder
 // repeated id, a filter naming no question, a note off the piano. A text in one language
 // only is no fault here, since the other language is then shown.
 std::optional<ear::BankProblem> firstUnplayable(const ear::Bank& bank) {
-    for (auto& problem : ear::checkBank(bank)) {
-        if (problem.sentence.rfind("has no ", 0) != 0) return std::move(problem);
-    }
-    return std::nullopt;
+    auto problems = ear::checkBank(bank, ear::BankCheckScope::playability);
+    if (problems.empty()) return std::nullopt;
+    return std::move(problems.front());
 }
 
 }  // namespace

@@ -133,7 +133,11 @@ struct BankProblem {
 // frequencies within 20 Hz to 20 kHz; both languages in every text; every filter names
 // questions of its exercise and admits one.
 // Empty when the bank is good.
-std::vector<BankProblem> checkBank(const Bank& bank);
+// What a check asks: every rule, as `harkwell --check-bank` does, or only what makes a bank unfit
+// to play (a text in one language alone is then no fault: the other language is shown).
+enum class BankCheckScope { everything, playability };
+
+std::vector<BankProblem> checkBank(const Bank& bank, BankCheckScope scope = BankCheckScope::everything);
 
 // Loads and checks one file: its load error alone, or the checker's problems.
 std::vector<BankProblem> checkBankFile(const std::filesystem::path& file);
