@@ -8,43 +8,24 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/../../.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
+# shellcheck source=Harkwell/ui/tests/window-session.sh
+source "$here/window-session.sh"
 
-# 77: skipped (ctest's SKIP_RETURN_CODE) where the tools are missing.
-for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher pulseaudio; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: python3-pyatspi is missing"; exit 77; }
-
-if [ -z "${HARKWELL_ATSPI_INNER:-}" ]; then
-  export HARKWELL_ATSPI_INNER=1
-  exec dbus-run-session -- "$0" "$build"
-fi
+# shellcheck disable=SC2119 # it needs no tools beyond the set-up's own
+window_session_require
+window_session_enter HARKWELL_ATSPI_INNER "$0" "$build"
 
 work="$(mktemp -d /tmp/harkwell-atspi.XXXXXX)"
-pids=()
 finish() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  pulse_server_stop || true
+  window_session_stop
   rm -rf "$work"
 }
 trap finish EXIT
-
-display=":$((90 + RANDOM % 500))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-# shellcheck source=../../../scripts/pulse-server.sh
-source "$top/scripts/pulse-server.sh"
-pulse_server_start
+window_session_start "$work" 1280x1024x24
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config"
 "$build/Harkwell/app/harkwell" >"$work/app.log" 2>&1 &
-pids+=($!)
+window_session_pids+=($!)
 
 status=0
 /usr/bin/python3 "$here/atspi_caching_client.py" || status=$?

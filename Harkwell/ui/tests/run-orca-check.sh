@@ -17,13 +17,10 @@ build="$(cd "${1:-$top/build}" && pwd)"
 shift || true
 languages=("$@")
 [ ${#languages[@]} -gt 0 ] || languages=(zh en)
+# shellcheck source=Harkwell/ui/tests/window-session.sh
+source "$here/window-session.sh"
 
-# 77: skipped (ctest's SKIP_RETURN_CODE) where the tools are missing.
-for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher pulseaudio parec xdotool orca \
-  speech-dispatcher /usr/lib/speech-dispatcher-modules/sd_generic; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: python3-pyatspi is missing"; exit 77; }
+window_session_require parec xdotool orca speech-dispatcher /usr/lib/speech-dispatcher-modules/sd_generic
 
 # One private session bus (and accessibility bus) per language: nothing of one run reaches the next.
 if [ -z "${HARKWELL_ORCA_INNER:-}" ]; then
@@ -36,38 +33,15 @@ fi
 language="$HARKWELL_ORCA_INNER"
 
 work="$(mktemp -d /tmp/harkwell-orca.XXXXXX)"
-pids=()
 finish() {
-  local index
-  # Started last, stopped first.
-  local pid
-  for ((index = ${#pids[@]} - 1; index >= 0; index--)); do
-    pid="${pids[index]}"
-    kill "$pid" 2>/dev/null || true
-    # Orca may not end on SIGTERM.
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  pulse_server_stop || true
+  window_session_stop
   if [ -n "${HARKWELL_ORCA_KEEP:-}" ]; then echo "logs kept in $work"; else rm -rf "$work"; fi
 }
 trap finish EXIT
 mkdir -p "$work/home" "$work/run" "$work/speechd/modules" "$work/app-config/Harkwell" "$work/orca"
 chmod 700 "$work/run"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-
-display=":$((90 + RANDOM % 500))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-# shellcheck source=../../../scripts/pulse-server.sh
-source "$top/scripts/pulse-server.sh"
-pulse_server_start
+window_session_start "$work" 1280x1024x24
 
 # speech-dispatcher whose only module writes "time text" lines: what a voice would have said.
 # A delimiter no message holds: each is written whole, as the reader sent it.
@@ -98,14 +72,14 @@ done
 export SPEECHD_ADDRESS="unix_socket:$work/run/speechd.sock"
 speech-dispatcher -s -t 0 -C "$work/speechd" -m /usr/lib/speech-dispatcher-modules \
   -c unix_socket -S "$work/run/speechd.sock" >"$work/speechd.out" 2>&1 &
-pids+=($!)
+window_session_pids+=($!)
 for _ in $(seq 100); do [ -S "$work/run/speechd.sock" ] && break; sleep 0.05; done
 
 # The program, in the language of this run (its only stored setting).
 printf '[General]\ntrainingLanguage=%s\n' "$language" >"$work/app-config/Harkwell/Harkwell.conf"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/app-config" \
   "$build/Harkwell/app/harkwell" >"$work/app.log" 2>&1 &
-pids+=($!)
+window_session_pids+=($!)
 app_pid=$!
 
 # Orca with its own preferences and, for Chinese, its Chinese messages and role names. Its echo
@@ -120,7 +94,7 @@ orca_language=()
 [ "$language" = zh ] && orca_language=(LANGUAGE=zh_CN:zh)
 env "${orca_language[@]}" XDG_CONFIG_HOME="$work/orca" XDG_DATA_HOME="$work/orca" \
   orca --replace -u "$work/orca/prefs" --debug-file "$work/orca.debug" >"$work/orca.out" 2>&1 &
-pids+=($!)
+window_session_pids+=($!)
 
 status=0
 /usr/bin/python3 "$here/orca_round_driver.py" --language "$language" --spoken "$spoken" \
