@@ -7,6 +7,7 @@
 #include <map>
 
 #include "BoundedJson.hpp"
+#include "QuestionFields.hpp"
 #include "EarTrainingCore/Bank.hpp"
 #include "EarTrainingCore/SoundBounds.hpp"
 
@@ -58,21 +59,19 @@ void expectObject(Json& value, const Where& where) {
     if (!value.is_object()) failType(where, "an object", value);
 }
 
-template <typename Read>
-auto required(Json& object, const Where& where, std::string_view key, Read read) {
+constexpr auto required = [](Json& object, const Where& where, std::string_view key, auto read) {
     const Where at = where.child(key);
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) fail(at, "is required");
     return read(*found, at);
-}
+};
 
-template <typename Read>
-auto optional(Json& object, const Where& where, std::string_view key, Read read)
-    -> std::optional<decltype(read(object, where))> {
+constexpr auto optional = [](Json& object, const Where& where, std::string_view key,
+                             auto read) -> std::optional<decltype(read(object, where))> {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return std::nullopt;
     return read(*found, where.child(key));
-}
+};
 
 // Moved out: every value is read once, and the parsed document is dropped right after.
 std::string readString(Json& value, const Where& where) {
@@ -148,8 +147,7 @@ TrainingCategory readCategory(Json& value, const Where& where) {
     return *category;
 }
 
-template <typename Read>
-auto listOf(Read read) {
+constexpr auto listOf = [](auto read) {
     return [read](Json& value, const Where& where) {
         if (!value.is_array()) failType(where, "an array", value);
         std::vector<decltype(read(value, where))> items;
@@ -157,7 +155,7 @@ auto listOf(Read read) {
         for (std::size_t i = 0; i < value.size(); ++i) items.push_back(read(value[i], where.at(i)));
         return items;
     };
-}
+};
 
 LocalizedText readText(Json& value, const Where& where) {
     if (!value.is_object()) failType(where, "an object of texts, {\"zh\": …, \"en\": …}", value);
@@ -182,6 +180,10 @@ OptionTexts readOption(Json& value, const Where& where) {
     return read;
 }
 
+// The fields a question has in the catalog too, read with this format's names for faults.
+constexpr detail::QuestionFieldReaders questionFields{
+    required, optional, listOf, readID, readCategory, readInteger, readString, readNumber, readSeed};
+
 // A question nobody can answer right is no question: refused here, not found out in a round.
 void expectAnswerable(const Question& q, const Where& where) {
     bool answerable = false;
@@ -194,28 +196,7 @@ void expectAnswerable(const Question& q, const Where& where) {
 void readQuestion(Json& value, const Where& where, BankQuestion& read) {
     expectObject(value, where);
     Question& q = read.question;
-    q.id = required(value, where, "id", readID);
-    q.category = required(value, where, "category", readCategory);
-    q.root = optional(value, where, "root", readInteger);
-    q.key = optional(value, where, "key", readString);
-    q.type = optional(value, where, "type", readString);
-    q.task = optional(value, where, "task", readString);
-    q.inversion = optional(value, where, "inversion", readInteger);
-    q.intervals = optional(value, where, "intervals", listOf(readInteger));
-    q.spelling = optional(value, where, "spelling", listOf(readString));
-    q.bass = optional(value, where, "bass", readString);
-    q.scaleMode = optional(value, where, "scaleMode", readString);
-    q.degree = optional(value, where, "degree", readInteger);
-    q.notes = optional(value, where, "notes", listOf(readInteger));
-    q.reference = optional(value, where, "reference", listOf(readInteger));
-    q.chords = optional(value, where, "chords", listOf(listOf(readInteger)));
-    q.frequency = optional(value, where, "frequency", readNumber);
-    q.referenceFrequency = optional(value, where, "referenceFrequency", readNumber);
-    q.duration = optional(value, where, "duration", readNumber);
-    q.color = optional(value, where, "color", readInteger);
-    q.seed = optional(value, where, "seed", readSeed);
-    q.gain = optional(value, where, "gain", readNumber);
-    q.answer = required(value, where, "answer", readString);
+    detail::readQuestionFields(value, where, questionFields, q);
     // Without options of its own a question offers its exercise's, filled in (and its answer
     // checked) once the whole exercise is read.
     std::optional<std::vector<OptionTexts>> given = optional(value, where, "options", listOf(readOption));

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BoundedJson.hpp"
+#include "QuestionFields.hpp"
 #include "EarTrainingCore/Catalog.hpp"
 #include "EarTrainingCore/SoundBounds.hpp"
 
@@ -66,8 +67,7 @@ const Json* member(const Json& object, std::string_view key) {
     return &*found;
 }
 
-template <typename Read>
-auto required(const Json& object, const KeyPath& path, std::string_view key, Read read) {
+constexpr auto required = [](const Json& object, const KeyPath& path, std::string_view key, auto read) {
     const KeyPath at = path.child(key);
     const auto found = object.find(key);
     if (found == object.end()) {
@@ -77,17 +77,16 @@ auto required(const Json& object, const KeyPath& path, std::string_view key, Rea
         fail(at, "required key is null");
     }
     return read(*found, at);
-}
+};
 
-template <typename Read>
-auto optional(const Json& object, const KeyPath& path, std::string_view key, Read read)
-    -> std::optional<decltype(read(object, path))> {
+constexpr auto optional = [](const Json& object, const KeyPath& path, std::string_view key,
+                             auto read) -> std::optional<decltype(read(object, path))> {
     const Json* value = member(object, key);
     if (value == nullptr) {
         return std::nullopt;
     }
     return read(*value, path.child(key));
-}
+};
 
 std::string readString(const Json& value, const KeyPath& path) {
     if (!value.is_string()) {
@@ -165,8 +164,7 @@ TrainingCategory readCategory(const Json& value, const KeyPath& path) {
     return *category;
 }
 
-template <typename Read>
-auto listOf(Read read) {
+constexpr auto listOf = [](auto read) {
     return [read](const Json& value, const KeyPath& path) {
         if (!value.is_array()) {
             failType(path, "an array", value);
@@ -178,7 +176,7 @@ auto listOf(Read read) {
         }
         return items;
     };
-}
+};
 
 AnswerOption readOption(const Json& value, const KeyPath& path) {
     expectObject(value, path);
@@ -188,31 +186,14 @@ AnswerOption readOption(const Json& value, const KeyPath& path) {
     return option;
 }
 
+// The fields a question has in a bank too, read with this format's names for faults.
+constexpr detail::QuestionFieldReaders questionFields{
+    required, optional, listOf, readString, readCategory, readInteger, readString, readNumber, readSeed};
+
 Question readQuestion(const Json& value, const KeyPath& path) {
     expectObject(value, path);
     Question q;
-    q.id = required(value, path, "id", readString);
-    q.category = required(value, path, "category", readCategory);
-    q.root = optional(value, path, "root", readInteger);
-    q.key = optional(value, path, "key", readString);
-    q.type = optional(value, path, "type", readString);
-    q.task = optional(value, path, "task", readString);
-    q.inversion = optional(value, path, "inversion", readInteger);
-    q.intervals = optional(value, path, "intervals", listOf(readInteger));
-    q.spelling = optional(value, path, "spelling", listOf(readString));
-    q.bass = optional(value, path, "bass", readString);
-    q.scaleMode = optional(value, path, "scaleMode", readString);
-    q.degree = optional(value, path, "degree", readInteger);
-    q.notes = optional(value, path, "notes", listOf(readInteger));
-    q.reference = optional(value, path, "reference", listOf(readInteger));
-    q.chords = optional(value, path, "chords", listOf(listOf(readInteger)));
-    q.frequency = optional(value, path, "frequency", readNumber);
-    q.referenceFrequency = optional(value, path, "referenceFrequency", readNumber);
-    q.duration = optional(value, path, "duration", readNumber);
-    q.color = optional(value, path, "color", readInteger);
-    q.seed = optional(value, path, "seed", readSeed);
-    q.gain = optional(value, path, "gain", readNumber);
-    q.answer = required(value, path, "answer", readString);
+    detail::readQuestionFields(value, path, questionFields, q);
     q.options = required(value, path, "options", listOf(readOption));
     q.hint = required(value, path, "hint", readString);
     q.label = required(value, path, "label", readString);
