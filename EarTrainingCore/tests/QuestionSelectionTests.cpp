@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EarTrainingCore/QuestionSelection.hpp"
+#include "RoundRuleChecks.hpp"
 
 using namespace ear;
 using Notes = std::vector<std::int64_t>;
@@ -77,34 +78,11 @@ double chiSquare(const std::vector<int>& counts) {
     return sum;
 }
 
-std::set<std::string> ids(const std::vector<Question>& questions) {
-    std::set<std::string> result;
-    for (const auto& q : questions) result.insert(q.id);
-    return result;
-}
-
-// Checks the guarantees every round must keep.
+// The rules every round keeps, and no more questions than the pool has distinct items.
 void expectRoundInvariants(const std::vector<Question>& round, const std::vector<Question>& pool,
                            std::int64_t count, const std::optional<AudibleIdentity>& avoiding) {
-    ASSERT_LE(static_cast<std::int64_t>(round.size()), count);
     ASSERT_LE(round.size(), QuestionSelection::distinctCount(pool));
-    std::unordered_set<MusicalIdentity> seen;
-    const auto poolIDs = ids(pool);
-    for (std::size_t i = 0; i < round.size(); ++i) {
-        EXPECT_TRUE(poolIDs.count(round[i].id)) << round[i].id;
-        EXPECT_TRUE(seen.insert(MusicalIdentity(round[i])).second) << "item repeated: " << round[i].id;
-        if (i > 0) {
-            EXPECT_NE(AudibleIdentity(round[i]), AudibleIdentity(round[i - 1]))
-                << "neighbours alike at " << i;
-        }
-    }
-    if (!round.empty() && avoiding) {
-        const bool anyOther = std::any_of(pool.begin(), pool.end(),
-                                          [&](const Question& q) { return AudibleIdentity(q) != *avoiding; });
-        if (anyOther) {
-            EXPECT_NE(AudibleIdentity(round.front()), *avoiding);
-        }
-    }
+    ear::roundchecks::expectRoundRules(round, pool, count, avoiding);
 }
 
 }  // namespace

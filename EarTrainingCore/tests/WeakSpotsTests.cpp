@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "EarTrainingCore/WeakSpots.hpp"
+#include "RoundRuleChecks.hpp"
 
 using namespace ear;
 using Notes = std::vector<std::int64_t>;
 
 namespace {
+
+using ear::roundchecks::expectRoundRules;
 
 constexpr std::int64_t day = 86400;
 constexpr std::int64_t now = 1'800'000'000;
@@ -86,30 +89,6 @@ std::vector<std::string> ids(const std::vector<Question>& round) {
 
 ItemHistory known(std::int64_t lastAsked = now - day / 2) { return {10, 0, lastAsked, 0}; }
 ItemHistory weak(std::int64_t lastAsked = now - day / 2) { return {10, 6, lastAsked, 3}; }
-
-// The rules every round keeps, whatever history it was built from.
-void expectRoundRules(const std::vector<Question>& round, const std::vector<Question>& pool,
-                      std::int64_t count, const std::optional<AudibleIdentity>& avoiding) {
-    ASSERT_LE(static_cast<std::int64_t>(round.size()), count);
-    std::set<std::string> poolIDs;
-    for (const auto& q : pool) poolIDs.insert(q.id);
-    std::unordered_set<MusicalIdentity> seen;
-    for (std::size_t i = 0; i < round.size(); ++i) {
-        EXPECT_TRUE(poolIDs.count(round[i].id)) << round[i].id;
-        EXPECT_TRUE(seen.insert(MusicalIdentity(round[i])).second) << "item repeated: " << round[i].id;
-        if (i > 0) {
-            EXPECT_NE(AudibleIdentity(round[i]), AudibleIdentity(round[i - 1]))
-                << "neighbours alike at " << i;
-        }
-    }
-    if (!round.empty() && avoiding) {
-        const bool anyOther = std::any_of(pool.begin(), pool.end(),
-                                          [&](const Question& q) { return AudibleIdentity(q) != *avoiding; });
-        if (anyOther) {
-            EXPECT_NE(AudibleIdentity(round.front()), *avoiding);
-        }
-    }
-}
 
 HistorySummary summaryOf(const std::vector<std::pair<Question, ItemHistory>>& entries) {
     HistorySummary summary;

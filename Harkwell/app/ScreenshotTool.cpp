@@ -141,11 +141,9 @@ bool shootSummary(harkwell::ViewRig& rig, AppModel& model, QQuickView& view, Sho
     return ok;
 }
 
-bool shootLanguage(const QString& language, const QString& directory) {
-    harkwell::ViewRig rig;
-    rig.storeLanguage(language);
-
-    QQuickView view;
+// The whole window over a model of the shipped resources; null, with the QML errors printed,
+// when the view does not load.
+AppModel* loadRootView(harkwell::ViewRig& rig, QQuickView& view) {
     harkwell::prepareEngine(*view.engine());
     AppModel* model = rig.makeModel(QStringLiteral("shipped"), &view);
     view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
@@ -154,8 +152,18 @@ bool shootLanguage(const QString& language, const QString& directory) {
     if (view.status() != QQuickView::Ready) {
         for (const QQmlError& error : view.errors())
             std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return false;
+        return nullptr;
     }
+    return model;
+}
+
+bool shootLanguage(const QString& language, const QString& directory) {
+    harkwell::ViewRig rig;
+    rig.storeLanguage(language);
+
+    QQuickView view;
+    AppModel* model = loadRootView(rig, view);
+    if (!model) return false;
     view.resize(815, 665);
     view.show();
 
@@ -259,16 +267,8 @@ bool shootBanks(const QString& language, const QString& directory) {
     rig.useBanks(true);
 
     QQuickView view;
-    harkwell::prepareEngine(*view.engine());
-    AppModel* model = rig.makeModel(QStringLiteral("shipped"), &view);
-    view.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/TrainingRootView.qml")));
-    if (view.status() != QQuickView::Ready) {
-        for (const QQmlError& error : view.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return false;
-    }
+    AppModel* model = loadRootView(rig, view);
+    if (!model) return false;
     view.resize(815, 1000);
     view.show();
     if (!waitFor([&] { return model->banksLoaded(); })) {

@@ -20,6 +20,7 @@
 #include "MonitorRecorder.hpp"
 #include "PrivatePulseServer.hpp"
 #include "SharedServerTest.hpp"
+#include "TestTones.hpp"
 #include "audio/NativeAudio.hpp"
 
 namespace harkwell {
@@ -27,27 +28,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::MonitorRecorder;
+using testing::ms;
 using testing::PrivatePulseServer;
+using testing::rate;
 using testing::runUntil;
+using testing::sine;
 using Clock = std::chrono::steady_clock;
 using Kind = PlaybackOutcome::Kind;
 
-constexpr int rate = ear::MusicDSP::outputSampleRate;
 constexpr float silenceThreshold = 1e-4f;
 
 std::chrono::microseconds durationOf(std::size_t samples) {
     return std::chrono::microseconds(static_cast<std::int64_t>(samples) * 1'000'000 / rate);
-}
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-ear::SampleBuffer sine(double seconds, double frequency = 440.0, float amplitude = 0.5f) {
-    ear::SampleBuffer buffer(static_cast<std::size_t>(seconds * rate));
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        buffer[i] =
-            amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
-    }
-    return buffer;
 }
 
 // The target of a C major triad, rendered the way a round renders it.

@@ -15,6 +15,7 @@
 #include "EventLoop.hpp"
 #include "MonitorRecorder.hpp"
 #include "PrivatePulseServer.hpp"
+#include "TestTones.hpp"
 #include "audio/NativeAudio.hpp"
 
 namespace harkwell {
@@ -22,13 +23,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::MonitorRecorder;
+using testing::ms;
 using testing::PrivatePulseServer;
+using testing::rate;
 using testing::runUntil;
 using Clock = std::chrono::steady_clock;
-
-constexpr int rate = ear::MusicDSP::outputSampleRate;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // A sweep from 200 Hz to 2 kHz: every stretch of it differs from every other, so a piece lost or
 // repeated anywhere shows in the correlation, not only in the length.

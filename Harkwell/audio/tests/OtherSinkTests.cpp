@@ -31,6 +31,7 @@
 #include "MonitorRecorder.hpp"
 #include "PrivatePulseServer.hpp"
 #include "SharedServerTest.hpp"
+#include "TestTones.hpp"
 #include "audio/NativeAudio.hpp"
 
 extern char** environ;
@@ -40,26 +41,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::MonitorRecorder;
+using testing::ms;
 using testing::PrivatePulseServer;
+using testing::rate;
 using testing::runUntil;
+using testing::sine;
 using Clock = std::chrono::steady_clock;
 
-constexpr int rate = ear::MusicDSP::outputSampleRate;
 // What the recorder asks of the server: long enough that on PipeWire its own request does not
 // shrink the graph's cycle below the program's.
 constexpr std::chrono::milliseconds recorderLatency{20};
 // Longer than this, a run of silence inside a sounding part is a hole: 1 ms.
 constexpr std::size_t longestAllowedHole = rate / 1000;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-ear::SampleBuffer sine(double seconds, double frequency) {
-    ear::SampleBuffer buffer(static_cast<std::size_t>(seconds * rate));
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        buffer[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
-    }
-    return buffer;
-}
 
 // One part of a triad question, rendered the way a round renders it.
 ear::SampleBuffer triadPart(bool reference) {
