@@ -87,7 +87,12 @@ echo "== run the unpacked program"
 home=$work/home
 rm -rf "$home"
 mkdir -p "$home"
-cd /
+# A folder of its own outside both trees, where a crash leaves its core (when the system writes
+# cores to the working directory) for the backtrace below.
+cwd=$(mktemp -d)
+trap 'rm -rf "$cwd"' EXIT
+cd "$cwd"
+ulimit -c unlimited 2>/dev/null || true
 run() { env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" "$@"; }
 
 out=$(run "$root/usr/bin/harkwell" --version) || fail "--version exited with $?"
@@ -98,6 +103,16 @@ status=0
 # The unpacked tree's share folder stands in for /usr/share, where the installed banks lie.
 out=$(run env QT_QPA_PLATFORM=offscreen XDG_DATA_DIRS="$root/usr/share" "$root/usr/bin/harkwell" --startup-check) || status=$?
 echo "$out"
+if [ "$status" -ge 128 ]; then
+  # A crash: its backtrace belongs in the log, since it may not come again.
+  core=$(find "$cwd" -maxdepth 1 -name 'core*' -print -quit)
+  if [ -n "$core" ] && command -v gdb >/dev/null; then
+    # The build's own copy of the packaged program still has its symbols.
+    gdb -batch -ex "thread apply all bt 30" "$build/Harkwell/app/installed/harkwell" "$core" 2>&1 | grep -v '^\[New LWP' >&2 || true
+  else
+    echo "no core to show (core pattern: $(cat /proc/sys/kernel/core_pattern 2>/dev/null))" >&2
+  fi
+fi
 [ "$status" -eq 0 ] || fail "--startup-check exited with $status"
 # The program itself reads all nineteen recordings through the synthesis's own loader and exits
 # 1 unless every one was read; the line also names the directory they came from, which must be

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -154,7 +155,15 @@ int main(int argc, char* argv[]) {
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Harkwell/UI/Main.qml")));
-    if (commandLine.launch == Launch::startupCheck) return harkwell::runStartupCheck(engine);
+    if (commandLine.launch == Launch::startupCheck) {
+        const int status = harkwell::runStartupCheck(engine);
+        // The report is out before anything is torn down, and the teardown follows the
+        // window's: work still running ends while the engine and the application exist.
+        std::fflush(stdout);
+        harkwell::waitForBackgroundWork();
+        QThreadPool::globalInstance()->waitForDone();
+        return status;
+    }
     if (engine.rootObjects().isEmpty()) return 1;
     harkwell::warmUpAfterFirstFrame(engine);
     const int status = QGuiApplication::exec();
