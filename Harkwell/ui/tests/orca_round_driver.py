@@ -155,24 +155,29 @@ class Round:
             self.pump(0.2)
         raise SystemExit("FAIL: the program did not appear on the accessibility bus")
 
-    def nodes(self, acc=None, depth=0):
+    def nodes(self, acc=None, depth=0, shown_only=True):
+        """The elements of the window; with `shown_only`, those in view (Qt reports an element
+        scrolled out of the window as not visible, like a hidden one)."""
         acc = acc or self.app
         if acc is None or depth > 60:
             return
         try:
             states = acc.getState()
-            if depth and not states.contains(pyatspi.STATE_VISIBLE):
+            if shown_only and depth and not states.contains(pyatspi.STATE_VISIBLE):
                 return
             yield acc
             children = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
         except Exception:
             return
         for child in children:
-            yield from self.nodes(child, depth + 1)
+            yield from self.nodes(child, depth + 1, shown_only)
 
     def headings(self):
+        """The headings' names, scrolled into view or not: once revealed, a round shows its
+        verdict and the next button first, and with many answers the phase title is above the
+        view, though it still says what the moment is."""
         names = set()
-        for acc in self.nodes():
+        for acc in self.nodes(shown_only=False):
             try:
                 if acc.getRole() == pyatspi.ROLE_HEADING:
                     names.add(acc.name)
