@@ -395,8 +395,9 @@ class Round:
         sound.stop()
 
     def progress(self):
-        """The question number a reader hears from the progress bar."""
-        for acc in self.nodes():
+        """The question number a reader hears from the progress bar (scrolled into view or not,
+        as the phase title)."""
+        for acc in self.nodes(shown_only=False):
             try:
                 if acc.getRole() == pyatspi.ROLE_PROGRESS_BAR:
                     return int(acc.queryValue().currentValue)
