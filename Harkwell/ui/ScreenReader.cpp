@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
+#include <QtQml/qqml.h>
 
 #include <functional>
 
@@ -29,11 +30,23 @@ private:
     std::function<void()> onChange_;
 };
 
+// The item's Accessible attached object as QML sees it: the one `Accessible.name` and the like
+// write to, and whose `onPressAction` handlers QML connects. With accessibility on from the
+// start, Qt Quick Controls create another one of their own for a control (keyed by another
+// address of the same function), which holds none of that: a reader's Press sent to it was lost.
 QObject* accessibleAttached(QQuickItem* item) {
+    QObject* any = nullptr;
     for (QObject* child : item->children()) {
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) return child;
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
+            any = child;
+            break;
+        }
     }
-    return nullptr;
+    if (!any) return nullptr;
+    if (const QQmlAttachedPropertiesFunc qmlOwn = qmlAttachedPropertiesFunction(item, any->metaObject())) {
+        if (QObject* attached = qmlAttachedPropertiesObject(item, qmlOwn, false)) return attached;
+    }
+    return any;
 }
 
 bool isAccessibleElement(QQuickItem* item) {

@@ -12,6 +12,8 @@ Column {
     property AppModel model: null
     property bool compact: false
     property int answerColumns: 2
+    // The height of the view the screens scroll in.
+    property real viewHeight: Infinity
 
     Repeater {
         model: switcher.model && switcher.model.shownScreen === Training.ShownScreen.LoadingError ? 1 : 0
@@ -97,6 +99,7 @@ Column {
             appModel: switcher.model
             compact: switcher.compact
             answerColumns: switcher.answerColumns
+            viewHeight: switcher.viewHeight
         }
     }
 }

@@ -11,6 +11,7 @@ Item {
     required property AppModel appModel
     property bool compact: false
     property int answerColumns: 2
+    property real viewHeight: Infinity
 
     implicitHeight: container.visible ? container.implicitHeight : 0
     Column {
@@ -43,6 +44,7 @@ Item {
                 appModel: frame.appModel
                 compact: frame.compact
                 answerColumns: frame.answerColumns
+                viewHeight: frame.viewHeight
             }
         }
     }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Below the answers: the verdict and the question's label once revealed, and any playback
-// problem.
+// Below the answers (above them where the view is too short for both): the verdict and the
+// question's label once revealed, and any playback problem.
 import QtQuick
 import Harkwell.Model
 import Harkwell.UI

@@ -13,6 +13,8 @@ Column {
     required property AppModel appModel
     property bool compact: false
     property int answerColumns: 2
+    // The height of the view the screen scrolls in.
+    property real viewHeight: Infinity
 
     readonly property RoundState flow: appModel.flow
     readonly property int phase: flow.phase
@@ -29,6 +31,17 @@ Column {
             return Tr.format("还剩 %1 秒", [seconds])
         }
         return hasResult ? Tr.t("答案已揭晓 · 重听后继续") : Tr.t("听完后选择答案")
+    }
+
+    // After the reveal the verdict must show beside the actions, where focus is. Under the
+    // answers it is too far from them when the answers are many and the view short: it then
+    // moves above the answers. The span compared is the one from the actions to the verdict
+    // with the verdict below, which the move does not change.
+    readonly property bool resultShown: flow.hasResult || flow.errorMessage !== ""
+    readonly property bool verdictAboveAnswers: {
+        const span = actionRow.height + soundIdentity.height + statusLine.height + answerGrid.height
+            + result.height + 4 * spacing
+        return span + 2 * 12 > viewHeight
     }
 
     spacing: 16
@@ -110,12 +123,14 @@ Column {
 
     // 5. Actions of the moment.
     SessionActions {
+        id: actionRow
         anchors.horizontalCenter: parent.horizontalCenter
         appModel: session.appModel
     }
 
     // 6. What sounds: reference or answer, as the model describes it.
     SoundIdentity {
+        id: soundIdentity
         width: parent.width
         flow: session.flow
         compact: session.compact
@@ -124,6 +139,7 @@ Column {
     // 7. Countdown or what to do next. The interface font's figures are tabular, so every
     // digit of the countdown takes the same width (Qt 6.4 cannot ask for them otherwise).
     StyledText {
+        id: statusLine
         objectName: "status-line"
         width: parent.width
         height: 28
@@ -134,8 +150,17 @@ Column {
         color: AppPalette.accent
     }
 
+    // 9, where the view is short: see verdictAboveAnswers.
+    Item {
+        id: resultAbove
+        width: parent.width
+        height: result.height
+        visible: session.verdictAboveAnswers && session.resultShown
+    }
+
     // 8. The answers; laid out (but invisible) while the question sounds.
     AdaptiveGrid {
+        id: answerGrid
         objectName: "answer-grid"
         width: parent.width
         columns: session.answerColumns
@@ -165,7 +190,15 @@ Column {
     }
 
     // 9. Verdict, the question's label, and any playback problem.
+    Item {
+        id: resultBelow
+        width: parent.width
+        height: result.height
+        visible: !session.verdictAboveAnswers && session.resultShown
+    }
     SessionResult {
+        id: result
+        parent: session.verdictAboveAnswers ? resultAbove : resultBelow
         width: parent.width
         appModel: session.appModel
     }

@@ -67,6 +67,11 @@ bool recordedFor(QObject* object, QAccessible::Event type) {
 
 const QString decoration = QStringLiteral("←→↻↗");
 
+// Makes `item` an Accessible attached object of its own, as Qt Quick Controls do when accessibility
+// is on before the control exists: the same type under another key, so QML never sees it.
+QQmlAttachedPropertiesFunc qmlAccessibleAttached = nullptr;
+QObject* controlsOwnAccessibleAttached(QObject* object) { return qmlAccessibleAttached(object); }
+
 bool pressable(QAccessible::Role role) {
     switch (role) {
     case QAccessible::Button:
@@ -92,6 +97,7 @@ private slots:
 
     void pressActivatesCardsChipsAndButtons();
     void pressActivatesTheSettingsControls();
+    void pressReachesQmlThoughControlsHoldAnAttachedObjectOfTheirOwn();
     void everyControlOffersPressAndAPlainName_data();
     void everyControlOffersPressAndAPlainName();
     void chipsAndSegmentsReadAsRadioButtons();
@@ -264,6 +270,35 @@ void AccessibilityTests::pressActivatesCardsChipsAndButtons() {
     const int index = flow->index();
     PRESS("next-question");
     QCOMPARE(flow->index(), index + 1);
+}
+
+// A control may carry a second Accessible attached object that holds none of what QML set
+// (Qt Quick Controls make one when accessibility is on from the start). Put before QML's own
+// among the control's children, as it is then, it must not take the reader's Press.
+void AccessibilityTests::pressReachesQmlThoughControlsHoldAnAttachedObjectOfTheirOwn() {
+    PRESS("category-triad");
+    QTest::qWait(20);
+    QQuickItem* chip = find(QStringLiteral("mode-training"));
+    QVERIFY(chip);
+    QObject* qmlOwn = nullptr;
+    for (QObject* child : chip->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) qmlOwn = child;
+    }
+    QVERIFY(qmlOwn);
+    qmlAccessibleAttached = qmlAttachedPropertiesFunction(chip, qmlOwn->metaObject());
+    QVERIFY(qmlAccessibleAttached);
+    QObject* second = qmlAttachedPropertiesObject(chip, controlsOwnAccessibleAttached, true);
+    QVERIFY(second && second != qmlOwn);
+    // QML's own moves behind it, and the reader's interface is made anew.
+    qmlOwn->setParent(nullptr);
+    qmlOwn->setParent(chip);
+    QVERIFY(chip->children().indexOf(second) < chip->children().indexOf(qmlOwn));
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(chip)));
+
+    QCOMPARE(model_->mode(), Training::TrainingMode::Normal);
+    PRESS("mode-training");
+    QCOMPARE(model_->mode(), Training::TrainingMode::Training);
 }
 
 void AccessibilityTests::pressActivatesTheSettingsControls() {

@@ -80,6 +80,21 @@ def headings(node, depth=0, found=None):
     return found
 
 
+def labels(node, depth=0, found=None):
+    """Texts under node, shown or scrolled out of view."""
+    found = [] if found is None else found
+    if node is None or depth > 80:
+        return found
+    try:
+        if node.getRoleName() == "label":
+            found.append(node)
+        for i in range(node.childCount):
+            labels(node.getChildAtIndex(i), depth + 1, found)
+    except Exception:
+        pass
+    return found
+
+
 def extents(node):
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
@@ -131,11 +146,29 @@ class Window:
 
 
 
-def open_triads_for_practice(window, language):
-    """From the home screen's first card: the triads, in the practice mode, started by keys."""
+    def check_verdict(self, moment, language):
+        """The verdict of the reveal lies in the window beside the focused button."""
+        verdicts = {"zh": ("时间到了 · ", "听对了 · ", "再听一次，感受区别 · "),
+                    "en": ("Time’s Up · ", "Correct · ", "Listen again and compare · ")}[language]
+        found = [node for node in labels(self.frame()) if node.name.startswith(verdicts)]
+        if not found:
+            failures.append(f"{moment}: no verdict")
+            return
+        fx, fy, fw, fh = extents(self.frame())
+        x, y, w, h = extents(found[0])
+        inside = y >= fy - 1 and y + h <= fy + fh + 1
+        print(f"{'ok  ' if inside else 'FAIL'} {moment + ' verdict':40} {found[0].name[:40]!r:44} y {y - fy}..{y - fy + h} of {fh}")
+        if not inside:
+            failures.append(f"{moment}: the verdict at y {y - fy}..{y - fy + h} in a {fw}×{fh} window")
+
+
+def open_for_practice(window, language, card):
+    """From the home screen's first card: the card-th one after it, in the practice mode,
+    started by keys."""
     practice = {"zh": "训练模式 · 不限时重听", "en": "Practice · Unlimited Replay"}[language]
     start = {"zh": "开始聆听", "en": "Start Listening"}[language]
-    window.key("Right")
+    for _ in range(card):
+        window.key("Right")
     window.key("Return")
     window.wait_focus(lambda n: n.name == start, "configuration")
     window.key("shift+Tab")
@@ -167,8 +200,8 @@ def main():
         size = f"{width}×{height} {language}"
         window.resize(width, height)
         window.check(f"{size} home")
-        # The triad card: the second on the home screen.
-        open_triads_for_practice(window, language)
+        # Single notes, the first card: seven answers, the most a question has.
+        open_for_practice(window, language, 0)
         window.check(f"{size} configuration")
         window.key("Return")
         # The first answer takes focus once the question has sounded.
@@ -194,11 +227,12 @@ def main():
         window.key("1")
         window.wait_focus(lambda n: n.name in next_names, "revealed")
         window.check(f"{size} revealed")
+        window.check_verdict(f"{size} revealed", language)
         window.key("Escape")
         window.check(f"{size} home after leaving")
 
-    # A whole round, then its end at each size.
-    open_triads_for_practice(window, language)
+    # A whole round of triads (the second card), then its end at each size.
+    open_for_practice(window, language, 1)
     window.key("Return")
     for number in range(1, 13):
         node = window.wait_focus(lambda n: n.name.startswith(row_prefix)

@@ -70,6 +70,14 @@ TEXTS = {
 }
 
 
+def plain(text):
+    """A message as the speech log has it: the speech path writes full-width punctuation as
+    ASCII, and Orca ends a line with "."."""
+    for wide, narrow in (("，", ","), ("？", "?"), ("！", "!"), ("：", ":")):
+        text = text.replace(wide, narrow)
+    return text.strip().rstrip(".")
+
+
 class SoundWatch(threading.Thread):
     """Spans of sound on the default sink's monitor, by wall-clock time."""
 
@@ -155,24 +163,29 @@ class Round:
             self.pump(0.2)
         raise SystemExit("FAIL: the program did not appear on the accessibility bus")
 
-    def nodes(self, acc=None, depth=0):
+    def nodes(self, acc=None, depth=0, shown_only=True):
+        """The elements of the window; with `shown_only`, those in view (Qt reports an element
+        scrolled out of the window as not visible, like a hidden one)."""
         acc = acc or self.app
         if acc is None or depth > 60:
             return
         try:
             states = acc.getState()
-            if depth and not states.contains(pyatspi.STATE_VISIBLE):
+            if shown_only and depth and not states.contains(pyatspi.STATE_VISIBLE):
                 return
             yield acc
             children = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
         except Exception:
             return
         for child in children:
-            yield from self.nodes(child, depth + 1)
+            yield from self.nodes(child, depth + 1, shown_only)
 
     def headings(self):
+        """The headings' names, scrolled into view or not: once revealed, a round shows its
+        verdict and the next button first, and with many answers the phase title is above the
+        view, though it still says what the moment is."""
         names = set()
-        for acc in self.nodes():
+        for acc in self.nodes(shown_only=False):
             try:
                 if acc.getRole() == pyatspi.ROLE_HEADING:
                     names.add(acc.name)
@@ -275,6 +288,16 @@ class Round:
             elif time.monotonic() - since >= quiet:
                 return
 
+    def wait_for_messages_spoken(self, limit=8.0):
+        """Until Orca has said every message the program has announced so far: a key pressed
+        earlier cuts short what it is saying (Orca runs late on a busy machine)."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            said = {plain(text) for _, text in self.spoken()}
+            if all(plain(text) in said for _, text in self.messages):
+                return
+            self.pump(0.1)
+
     def wait_for_orca(self):
         end = time.monotonic() + STEP_TIMEOUT
         while time.monotonic() < end:
@@ -341,6 +364,8 @@ class Round:
                 break
             question = self.progress()
             self.pump(1.0)
+            # Within the ten seconds a timed question leaves for the answer.
+            self.wait_for_messages_spoken(5.0)
             if question == 3:
                 self.mark("question 3: no answer, waiting for the time-out")
                 self.wait_for_heading(texts["revealed"], "the time-out's reveal", 20)
@@ -355,6 +380,7 @@ class Round:
                     self.key("Tab")
                     self.pump(0.7)
                 self.move_focus(lambda acc: acc.name in texts["next"], "the next button", "shift+Tab", 4)
+            self.wait_for_messages_spoken()
             self.wait_for_silence()
             self.key("Return", "next question")
             if question == 4 and not paused:
@@ -390,8 +416,9 @@ class Round:
         sound.stop()
 
     def progress(self):
-        """The question number a reader hears from the progress bar."""
-        for acc in self.nodes():
+        """The question number a reader hears from the progress bar (scrolled into view or not,
+        as the phase title)."""
+        for acc in self.nodes(shown_only=False):
             try:
                 if acc.getRole() == pyatspi.ROLE_PROGRESS_BAR:
                     return int(acc.queryValue().currentValue)
@@ -450,12 +477,6 @@ class Round:
         for (_, before), (stamp, text) in zip(self.messages, self.messages[1:]):
             if text == before:
                 self.failures.append("announced twice at %.2f: %s" % (stamp - origin, text))
-        def plain(text):
-            # The speech path writes full-width punctuation as ASCII and Orca ends a line with ".".
-            for wide, narrow in (("，", ","), ("？", "?"), ("！", "!"), ("：", ":")):
-                text = text.replace(wide, narrow)
-            return text.strip().rstrip(".")
-
         said_texts = [plain(text) for _, text in spoken]
         for stamp, text in self.messages:
             count = said_texts.count(plain(text))

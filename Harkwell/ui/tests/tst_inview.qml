@@ -10,8 +10,9 @@ KeyboardTestCase {
     name: "InView"
 
     // The smallest window, in both kinds of round: with four answers everything the moment
-    // asks for fits; with seven, the reveal and the pause span more than the window's height,
-    // so the focused button comes first, under the phase title that says what happened.
+    // asks for fits; with seven, the pause spans more than the window's height, so the focused
+    // button comes first, under the phase title that says what happened. The reveal shows its
+    // verdict beside the focused button whatever the number of answers.
     function test_inViewInTheSmallestWindow_data() {
         return [
             { tag: "triads practice", category: "triad", mode: Training.TrainingMode.Training,
@@ -19,9 +20,9 @@ KeyboardTestCase {
             { tag: "triads timed", category: "triad", mode: Training.TrainingMode.Normal,
               revealed: ["verdict-line", "next-question"], paused: ["error-line", "resume-playback"] },
             { tag: "single notes practice", category: "single", mode: Training.TrainingMode.Training,
-              revealed: ["phase-title", "next-question"], paused: ["phase-title", "resume-playback"] },
+              revealed: ["verdict-line", "next-question"], paused: ["phase-title", "resume-playback"] },
             { tag: "single notes timed", category: "single", mode: Training.TrainingMode.Normal,
-              revealed: ["phase-title", "next-question"], paused: ["phase-title", "resume-playback"] }
+              revealed: ["verdict-line", "next-question"], paused: ["phase-title", "resume-playback"] }
         ]
     }
 
@@ -195,5 +196,34 @@ KeyboardTestCase {
         waitForFocus(root, "category-" + model.categories[0].id)
         atTop("home after a round")
         verifyFocusInView(root, "home after a round")
+    }
+
+    // Seven answers, the most a question offers: once revealed, the verdict (the long one of a
+    // wrong answer, and the short one of a right answer) shows with the focused next button at
+    // every size and in both languages, the window's top edge cutting nothing in half.
+    function test_verdictInViewWithSevenAnswers_data() {
+        return test_everyMomentInView_data()
+    }
+
+    function test_verdictInViewWithSevenAnswers(data) {
+        rig.storeLanguage(data.language)
+        const root = makeRoot("shipped", data.width, data.height)
+        const model = root.model
+        press(root, "category-single")
+        press(root, "mode-" + model.modes.find(entry => entry.mode === Training.TrainingMode.Training).id)
+        press(root, "start-round")
+        for (const right of [false, true]) {
+            const moment = (right ? "a right" : "a wrong") + " answer revealed"
+            playToAnswering(model)
+            const answers = answerNames(model)
+            compare(answers.length, 7, "seven answers")
+            keyClick(right ? correctKey(model) : Qt.Key_1 + answers.indexOf("answer-" + wrongOption(model)))
+            waitForFocus(root, "next-question")
+            verifyInView(root, ["verdict-line", "next-question"], moment)
+            verifyNothingCut(root, ["header", "navigation-status", "phase-title", "question-hint", "action-row",
+                                    "sound-identity", "status-line", "verdict-line", "question-label"]
+                             .concat(answers), moment)
+            keyClick(Qt.Key_Return)
+        }
     }
 }
