@@ -199,6 +199,7 @@ FocusScope {
         }
         contentItem: SettingsPanel {
             objectName: "settings-panel"
+            appModel: root.model
             onDone: root.settingsShown = false
         }
     }

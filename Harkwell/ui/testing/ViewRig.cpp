@@ -122,6 +122,12 @@ void ViewRig::storeLanguage(const QString& language) {
     }
 }
 
+void ViewRig::forgetHistoryChoices() {
+    QSettings settings;
+    settings.remove(QString::fromLatin1(keepHistorySettingsKey));
+    settings.remove(QString::fromLatin1(historyOfferAnsweredSettingsKey));
+}
+
 void ViewRig::makeSettingsUnwritable(bool unwritable) {
     // Where QSettings looks unless told otherwise.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

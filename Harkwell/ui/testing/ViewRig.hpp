@@ -50,6 +50,8 @@ public:
 
     // The stored interface language: "" removes the preference.
     Q_INVOKABLE void storeLanguage(const QString& language);
+    // The practice history's choices forgotten, as at first start (models made from now on).
+    Q_INVOKABLE void forgetHistoryChoices();
     // Settings that cannot be written, as under a read-only home (a file stands where their
     // folder should be), starting with nothing stored; false brings the usual ones back.
     Q_INVOKABLE void makeSettingsUnwritable(bool unwritable);
