@@ -25,7 +25,8 @@ void store(const char* name, bool value) {
     settings.setValue(key(name), value);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        qWarning("harkwell: could not save a practice history setting to %s", qPrintable(settings.fileName()));
+        qWarning("harkwell: could not save a practice history setting to %s",
+                 qPrintable(settings.fileName()));
 }
 
 // One pool thread for the history's jobs, so an export and a deletion never overlap and each
@@ -54,8 +55,8 @@ bool writeCsv(const std::filesystem::path& history, const std::filesystem::path&
             std::ofstream out(partial, std::ios::binary | std::ios::trunc);
             if (!out) return false;
             std::error_code ignored;
-            history::HistoryStore store(std::filesystem::exists(history, ignored) ? history
-                                                                                  : std::filesystem::path(":memory:"));
+            history::HistoryStore store(
+                std::filesystem::exists(history, ignored) ? history : std::filesystem::path(":memory:"));
             store.exportCsv(out);
             out.flush();
             if (!out) throw std::runtime_error("write failed");
@@ -107,7 +108,8 @@ void PracticeHistory::open() {
     // The handler runs on the writer thread; the fault reaches this object on its own.
     recorder_ = std::make_shared<history::HistoryRecorder>(
         history::defaultHistoryFile(), [this](history::HistoryFault fault) {
-            QMetaObject::invokeMethod(this, [this, fault] { takeFault(fault); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, fault] { takeFault(fault); }, Qt::QueuedConnection);
         });
 }
 

@@ -28,7 +28,8 @@ inline constexpr auto historyOfferAnsweredSettingsKey = "practiceHistoryOfferAns
 
 // The messages of the history's faults and operations (translated on the way to the screen).
 inline constexpr auto historyOffText = "练习历史无法写入（磁盘只读或已满），本次运行不再记录练习。";
-inline constexpr auto historyDamagedText = "练习历史文件已损坏：旧文件已加上日期另存在原处，新的练习历史已经开始。";
+inline constexpr auto historyDamagedText =
+    "练习历史文件已损坏：旧文件已加上日期另存在原处，新的练习历史已经开始。";
 inline constexpr auto historyExportedText = "练习历史已导出。";
 inline constexpr auto historyExportFailedText = "练习历史未能导出：无法写入所选的文件。";
 inline constexpr auto historyDeletedText = "练习历史已全部删除。";

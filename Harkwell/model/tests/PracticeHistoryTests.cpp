@@ -460,12 +460,12 @@ int main(int argc, char** argv) {
     QTemporaryDir root;
     if (!root.isValid()) return 2;
     const QString base = root.path();
-    for (const auto& [name, folder] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"HOME", "/home"},
-             {"XDG_CONFIG_HOME", "/config"},
-             {"XDG_DATA_HOME", "/data"},
-             {"XDG_CACHE_HOME", "/cache"},
-             {"XDG_STATE_HOME", "/state"}}) {
+    for (const auto& [name, folder] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"HOME", "/home"},
+                                                                    {"XDG_CONFIG_HOME", "/config"},
+                                                                    {"XDG_DATA_HOME", "/data"},
+                                                                    {"XDG_CACHE_HOME", "/cache"},
+                                                                    {"XDG_STATE_HOME", "/state"}}) {
         QDir().mkpath(base + QString::fromLatin1(folder));
         qputenv(name, (base + QString::fromLatin1(folder)).toUtf8());
     }

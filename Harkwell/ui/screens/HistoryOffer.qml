@@ -23,6 +23,7 @@ Column {
         font.pixelSize: AppPalette.subheadline
         wrapMode: Text.Wrap
         Accessible.role: Accessible.AlertMessage
+        onVisibleChanged: if (visible) ScreenReader.announce(faultNote)
     }
 
     Flow {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Language, version, the practice history and the links to the website and the piano
 // samples' credits.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Layouts
