@@ -26,35 +26,41 @@ Column {
         onVisibleChanged: if (visible) ScreenReader.announce(faultNote)
     }
 
-    Flow {
+    // One line where it fits; in a narrow window the buttons go under the sentence.
+    Grid {
+        id: line
         objectName: "history-offer"
+        readonly property bool fits: offerText.implicitWidth + spacing + answers.implicitWidth <= offer.width
         visible: !offer.practiceHistory.enabled && !offer.practiceHistory.offerAnswered
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width, offerText.implicitWidth + yes.implicitWidth + no.implicitWidth + 2 * spacing)
+        columns: fits ? 2 : 1
         spacing: 10
+        horizontalItemAlignment: Grid.AlignHCenter
+        verticalItemAlignment: Grid.AlignVCenter
 
         StyledText {
             id: offerText
             objectName: "history-offer-text"
             width: Math.min(implicitWidth, offer.width)
-            height: yes.implicitHeight
-            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignHCenter
             text: Tr.t("要记录练习历史，看看哪些题常答错吗？")
             color: AppPalette.muted
             font.pixelSize: AppPalette.subheadline
             wrapMode: Text.Wrap
         }
-        QuietButton {
-            id: yes
-            objectName: "history-offer-accept"
-            text: Tr.t("开始记录")
-            onClicked: offer.practiceHistory.acceptOffer()
-        }
-        QuietButton {
-            id: no
-            objectName: "history-offer-decline"
-            text: Tr.t("不用了")
-            onClicked: offer.practiceHistory.declineOffer()
+        Row {
+            id: answers
+            spacing: 10
+            QuietButton {
+                objectName: "history-offer-accept"
+                text: Tr.t("开始记录")
+                onClicked: offer.practiceHistory.acceptOffer()
+            }
+            QuietButton {
+                objectName: "history-offer-decline"
+                text: Tr.t("不用了")
+                onClicked: offer.practiceHistory.declineOffer()
+            }
         }
     }
 }
