@@ -12,7 +12,12 @@ import Harkwell.UI
 Rectangle {
     id: section
 
-    required property PracticeHistory practiceHistory
+    // Null until the window has its model.
+    property PracticeHistory practiceHistory: null
+    readonly property bool keeping: practiceHistory ? practiceHistory.enabled : false
+    readonly property bool busy: practiceHistory ? practiceHistory.busy : false
+    readonly property string fault: practiceHistory ? practiceHistory.fault : ""
+    readonly property string outcome: practiceHistory ? practiceHistory.outcome : ""
     // Whether "Delete all history" waits for the user's confirmation.
     property bool confirmingDelete: false
 
@@ -32,12 +37,12 @@ Rectangle {
             objectName: "history-switch"
             Layout.fillWidth: true
             text: Tr.t("记录练习历史")
-            checked: section.practiceHistory.enabled
+            checked: section.keeping
             hoverEnabled: true
             // The model holds the choice; the switch shows it.
             onToggled: {
                 section.practiceHistory.enabled = checked
-                checked = Qt.binding(() => section.practiceHistory.enabled)
+                checked = Qt.binding(() => section.keeping)
             }
             implicitHeight: Math.max(34, implicitContentHeight)
             font.pixelSize: AppPalette.body
@@ -75,8 +80,8 @@ Rectangle {
             Accessible.checkable: true
             Accessible.checked: checked
             // A reader's Press does nothing on a Qt 6.4 template control unless handled here.
-            Accessible.onPressAction: section.practiceHistory.enabled = !section.practiceHistory.enabled
-            Accessible.onToggleAction: section.practiceHistory.enabled = !section.practiceHistory.enabled
+            Accessible.onPressAction: section.practiceHistory.enabled = !section.keeping
+            Accessible.onToggleAction: section.practiceHistory.enabled = !section.keeping
         }
 
         StyledText {
@@ -92,8 +97,8 @@ Rectangle {
             id: faultNote
             objectName: "history-fault"
             Layout.fillWidth: true
-            visible: section.practiceHistory.fault !== ""
-            text: Tr.t(section.practiceHistory.fault)
+            visible: section.fault !== ""
+            text: Tr.t(section.fault)
             color: AppPalette.orange
             font.pixelSize: AppPalette.subheadline
             wrapMode: Text.Wrap
@@ -109,13 +114,13 @@ Rectangle {
             QuietButton {
                 objectName: "history-export"
                 text: Tr.t("导出…")
-                enabled: !section.practiceHistory.busy
+                enabled: !section.busy
                 onClicked: exportDialog.open()
             }
             QuietButton {
                 objectName: "history-delete"
                 text: Tr.t("删除全部历史")
-                enabled: !section.practiceHistory.busy
+                enabled: !section.busy
                 onClicked: {
                     section.confirmingDelete = true
                     confirmDelete.forceActiveFocus(Qt.TabFocusReason)
@@ -162,12 +167,12 @@ Rectangle {
             objectName: "history-outcome"
             Layout.fillWidth: true
             visible: text !== ""
-            text: section.practiceHistory.busy ? Tr.t("请稍候…") : Tr.t(section.practiceHistory.outcome)
+            text: section.busy ? Tr.t("请稍候…") : Tr.t(section.outcome)
             color: AppPalette.muted
             font.pixelSize: AppPalette.subheadline
             wrapMode: Text.Wrap
             Accessible.role: Accessible.StaticText
-            onTextChanged: if (visible && !section.practiceHistory.busy) ScreenReader.announce(outcomeNote)
+            onTextChanged: if (visible && !section.busy) ScreenReader.announce(outcomeNote)
         }
     }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Language, version, the practice history and the links to the website and the piano
 // samples' credits.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Layouts
@@ -148,13 +147,11 @@ Rectangle {
                 onVisibleChanged: if (visible) ScreenReader.announce(notSaved)
             }
 
-            Loader {
+            HistorySettings {
+                objectName: "history-settings"
                 Layout.fillWidth: true
-                active: panel.appModel !== null
-                sourceComponent: HistorySettings {
-                    objectName: "history-settings"
-                    practiceHistory: panel.appModel.history
-                }
+                visible: panel.appModel !== null
+                practiceHistory: panel.appModel ? panel.appModel.history : null
             }
 
             Rectangle {
