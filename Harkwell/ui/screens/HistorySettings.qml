@@ -178,6 +178,7 @@ Rectangle {
 
     FileDialog {
         id: exportDialog
+        objectName: "history-export-dialog"
         title: Tr.t("导出练习历史")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "csv"

@@ -121,6 +121,27 @@ ViewTestCase {
         compare(sheetItem(sheet, "history-delete").text, "Delete all history")
     }
 
+    function test_exportThroughTheFileDialog() {
+        const root = makeRoot("shipped", 815, 665)
+        const history = root.model.history
+        const sheet = openSettings(root)
+        const dialog = findChild(sheet.contentItem, "history-export-dialog")
+        verify(dialog, "the export's file dialog")
+        mouseClick(sheetItem(sheet, "history-export"))
+        tryCompare(dialog, "visible", true)
+        compare(dialog.title, "导出练习历史")
+        dialog.reject()
+        tryCompare(dialog, "visible", false)
+        compare(history.outcome, "")
+
+        mouseClick(sheetItem(sheet, "history-export"))
+        tryCompare(dialog, "visible", true)
+        dialog.selectedFile = rig.scratchFile("history.csv")
+        dialog.accept()
+        tryCompare(history, "busy", false, 5000)
+        compare(history.outcome, "练习历史已导出。")
+    }
+
     function test_deleteAsksOnce() {
         const root = makeRoot("shipped", 815, 665)
         const history = root.model.history
