@@ -217,6 +217,44 @@ private slots:
         QVERIFY(t.answerMs >= 200 && t.answerMs <= 500);
     }
 
+    // A bank's exercise is recorded like the catalog's, under the bank's id and its own.
+    void bankExercisesAreRecordedLikeTheCatalogs() {
+        QFile source(QStringLiteral(HARKWELL_TEACHER_BANK));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(QDir().mkpath(dataHome() + QStringLiteral("/harkwell/banks")));
+        QFile bank(dataHome() + QStringLiteral("/harkwell/banks/week-1.json"));
+        QVERIFY(bank.open(QIODevice::WriteOnly));
+        bank.write(source.readAll().replace("@TITLE@", "第一周音程"));
+        bank.close();
+
+        Harness h(testCatalog, installedBanks);
+        QVERIFY(h.waitForBanks());
+        h.model->history()->setEnabled(true);
+        h.startRound(QStringLiteral("training"), QStringLiteral("school.week-1/intervals"),
+                     QStringLiteral("harmonic"));
+        QCOMPARE(h.flow().questionCount(), 2);
+        for (int question = 0; question < 2; ++question) {
+            // Intervals have no reference: whatever sounds is heard to its end.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    h.audio->completeCurrent();
+                    return h.phase() == QStringLiteral("answering");
+                },
+                10000));
+            h.model->answer(h.correctAnswer());
+            h.model->nextQuestion();
+        }
+        h.model->history()->waitUntilWritten();
+        const auto rows = rowsOf(history::defaultHistoryFile());
+        QCOMPARE(rows.size(), std::size_t{2});
+        for (const auto& row : rows) {
+            QCOMPARE(row.bank, std::string("school.week-1"));
+            QCOMPARE(row.exercise, std::string("intervals"));
+            QCOMPARE(row.filter, std::string("harmonic"));
+            QVERIFY(row.correct);
+        }
+    }
+
     void missedQuestionsRoundIsARoundOfItsOwn() {
         Harness h;
         h.model->history()->setEnabled(true);
