@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "PracticeHistory.hpp"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QtDebug>
 
@@ -130,6 +132,13 @@ void PracticeHistory::takeFault(history::HistoryFault fault) {
         fault_ = message;
         emit faultChanged();
     }
+}
+
+QUrl PracticeHistory::exportFolder() const {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    return QUrl::fromLocalFile(folder);
 }
 
 void PracticeHistory::setEnabled(bool enabled) {

@@ -48,6 +48,8 @@ class PracticeHistory : public QObject {
     Q_PROPERTY(QString outcome READ outcome NOTIFY outcomeChanged)
     // While an export or a deletion runs.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Where the export is offered to go at first: the user's documents folder, or home.
+    Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
 
 public:
     // The file is $XDG_DATA_HOME/harkwell/history.sqlite, looked up each time it is opened.
@@ -61,6 +63,7 @@ public:
     QString fault() const { return fault_; }
     QString outcome() const { return outcome_; }
     bool busy() const { return busy_; }
+    QUrl exportFolder() const;
 
     // The end-of-round offer: yes turns the history on, no leaves it off; either way the
     // offer is not made again.

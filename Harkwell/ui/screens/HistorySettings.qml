@@ -115,7 +115,12 @@ Rectangle {
                 objectName: "history-export"
                 text: Tr.t("导出…")
                 enabled: !section.busy
-                onClicked: exportDialog.open()
+                // Set on each opening: the dialog's own view reads the folder as it opens.
+                onClicked: {
+                    exportDialog.currentFolder = section.practiceHistory.exportFolder
+                    exportDialog.selectedFile = section.practiceHistory.exportFolder + "/harkwell-history.csv"
+                    exportDialog.open()
+                }
             }
             QuietButton {
                 objectName: "history-delete"
@@ -183,6 +188,9 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         defaultSuffix: "csv"
         nameFilters: [Tr.t("CSV 表格 (*.csv)")]
+        acceptLabel: Tr.t("导出")
+        rejectLabel: Tr.t("取消")
+
         onAccepted: section.practiceHistory.exportTo(selectedFile)
     }
 }
