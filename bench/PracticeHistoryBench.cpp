@@ -40,7 +40,8 @@ struct OnHistory {
         qputenv("XDG_DATA_HOME", folder.path().toUtf8());
         history = std::make_unique<harkwell::PracticeHistory>();
         history->setEnabled(true);
-        history->beginRound(history::RoundInfo::start("builtin", ear::TrainingCategory::triad, "mixed", "normal"));
+        history->beginRound(
+            history::RoundInfo::start("builtin", ear::TrainingCategory::triad, "mixed", "normal"));
     }
     ~OnHistory() {
         history->setEnabled(false);
@@ -61,7 +62,8 @@ void BM_WindowThreadRecord(benchmark::State& state) {
         const auto answered = on.answer(i++);
         const auto start = std::chrono::steady_clock::now();
         on.history->record(answered);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (i % 64 == 0) {
             state.PauseTiming();
             on.history->waitUntilWritten();  // one person answering never builds a long queue
@@ -82,7 +84,8 @@ void BM_RecordUntilWritten(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         on.history->record(answered);
         on.history->waitUntilWritten();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["median_ms"] = median(times);
 }
