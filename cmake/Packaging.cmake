@@ -52,13 +52,14 @@ and an untimed practice mode are offered, in Simplified Chinese or English.
 Every sound is synthesised by the program from sampled piano tones, sine
 test tones and an instrument texture.]])
 # The shared libraries are found by dpkg-shlibdeps; what it cannot see is listed by hand:
-# the QML modules the views import, the SVG image plug-in for the icons, and the fonts the
-# interface is set in.
+# the QML modules the views import (the file dialog's own view imports the folder list model),
+# the SVG image plug-in for the icons, and the fonts the interface is set in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qml6-module-qtqml, qml6-module-qtqml-models, \
 qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, \
 qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, \
-qml6-module-qtquick-window, libqt6svg6, fonts-noto-cjk, fonts-noto-core, fonts-dejavu-core")
+qml6-module-qtquick-window, qml6-module-qtquick-dialogs, qml6-module-qt-labs-folderlistmodel, \
+libqt6svg6, fonts-noto-cjk, fonts-noto-core, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -29,7 +29,8 @@ const QString titleSeparator = QStringLiteral(" · ");
 AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
                    Renderer renderer, std::unique_ptr<Clock> clock, BankSource banks, QObject* parent)
     : QObject(parent),
-      driver_(new SessionDriver(std::move(backend), std::move(renderer), std::move(clock), this)) {
+      driver_(new SessionDriver(std::move(backend), std::move(renderer), std::move(clock), this)),
+      history_(new PracticeHistory(this)) {
     try {
         catalog_ = loader();
     } catch (...) {
@@ -38,6 +39,7 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
         loadingError_ = QString::fromUtf8(loadingErrorText);
     }
     connect(driver_, &SessionDriver::nowChanged, this, &AppModel::nowChanged);
+    connect(driver_, &SessionDriver::questionAnswered, history_, &PracticeHistory::record);
     updateShownScreen();
     startLoadingBanks(std::move(banks));
     // A recording the piano cannot use leaves notes unplayable: the exercises give way to the
@@ -390,6 +392,7 @@ void AppModel::startRound() {
         seeded ? ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, std::nullopt, *seeded)
                : ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
     const bool empty = questions.empty();
+    history_->beginRound(roundRecord(mode_));
     driver_->startRound(std::move(questions), mode_);
     // The first sound is rendered, and started by the render thread, while the session screen
     // is being created: creating it must not delay the sound.
@@ -403,8 +406,18 @@ void AppModel::practiseMissed() {
     const auto missed = state.missedQuestions();
     if (missed.empty()) return;
     auto questions = ear::QuestionSelection::makeReviewRound(missed, lastHeard(), random_);
+    history_->beginRound(roundRecord(state.mode()));
     driver_->startRound(std::move(questions), state.mode());
     driver_->play(ear::PlaybackPurpose::question);
+}
+
+history::RoundInfo AppModel::roundRecord(ear::TrainingMode mode) const {
+    // The shipped exercises are the bank "builtin"; a bank's exercise is named by its own id.
+    const BankCard* card = chosenBankCard();
+    auto round = history::RoundInfo::start(card ? card->bank->id : std::string("builtin"), category_,
+                                           utf8(filterID_), std::string(ear::rawValue(mode)));
+    if (card) round.exercise = card->exercise->id;
+    return round;
 }
 
 void AppModel::pianoRecordingsUnusable(const std::vector<std::string>& faults) {

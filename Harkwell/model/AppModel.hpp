@@ -17,6 +17,7 @@
 
 #include "BankLibrary.hpp"
 #include "Clock.hpp"
+#include "PracticeHistory.hpp"
 #include "RenderPool.hpp"
 #include "RoundState.hpp"
 #include "SessionDriver.hpp"
@@ -57,6 +58,7 @@ class AppModel : public QObject {
     Q_PROPERTY(double now READ now NOTIFY nowChanged)
     Q_PROPERTY(harkwell::RoundState* flow READ flow CONSTANT)
     Q_PROPERTY(harkwell::RoundReview* review READ review CONSTANT)
+    Q_PROPERTY(harkwell::PracticeHistory* history READ history CONSTANT)
 
 public:
     enum class Screen { home, frequencyModes, configuration, session };
@@ -115,6 +117,7 @@ public:
     double now() const { return driver_->now(); }
     RoundState* flow() const { return driver_->flow(); }
     RoundReview* review() const { return driver_->review(); }
+    PracticeHistory* history() const { return history_; }
 
     // C++ readings.
     const std::optional<ear::Catalog>& catalog() const { return catalog_; }
@@ -178,6 +181,8 @@ private:
     };
     // The card of the chosen bank exercise, or null for a category of the catalog.
     const BankCard* chosenBankCard() const;
+    // The history's record of a round of the chosen exercise, filter and `mode`.
+    history::RoundInfo roundRecord(ear::TrainingMode mode) const;
 
     std::optional<ear::Catalog> catalog_;
     QString loadingError_;
@@ -193,6 +198,7 @@ private:
     QString filterID_ = QStringLiteral("mixed");
     ear::TrainingMode mode_ = ear::TrainingMode::normal;
     SessionDriver* driver_ = nullptr;
+    PracticeHistory* history_ = nullptr;
     ear::SystemRandomSource random_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 #include "DeadlineTicker.hpp"
@@ -64,6 +65,7 @@ void SessionDriver::stopPlayback() {
 void SessionDriver::startRound(std::vector<ear::Question> questions, ear::TrainingMode mode) {
     review_->stop();
     stopPlayback();
+    hearings_ = {};
     flow_->start(std::move(questions), mode);
 }
 
@@ -82,6 +84,7 @@ void SessionDriver::play(ear::PlaybackPurpose purpose) {
     // Refused: whatever runs (a playback, the ticker) goes on.
     if (!granted) return;
     const std::uint64_t ticket = *granted;
+    if (purpose != ear::PlaybackPurpose::review) ++hearingsOfCurrent().count;
     stopPlayback();
     playbackTask_ = CancellationToken();
     // The hooks run only while the ticket is the round's latest, so `self` is alive in each.
@@ -104,7 +107,39 @@ void SessionDriver::play(ear::PlaybackPurpose purpose) {
 void SessionDriver::playbackFinished(std::uint64_t ticket) {
     readClock();
     flow_->playbackFinished(ticket, now_);
+    if (flow_->state().phase() == ear::SessionPhase::answering) {
+        auto& hearings = hearingsOfCurrent();
+        if (!hearings.firstHeardAt) hearings.firstHeardAt = now_;
+    }
     startTicker();
+}
+
+SessionDriver::Hearings& SessionDriver::hearingsOfCurrent() {
+    const std::int64_t index = flow_->state().index();
+    if (hearings_.index != index) hearings_ = {index, 0, std::nullopt};
+    return hearings_;
+}
+
+bool SessionDriver::isAnswered(std::int64_t index) const {
+    const auto& answers = flow_->state().answers();
+    return index >= 0 && static_cast<std::size_t>(index) < answers.size() &&
+           answers[static_cast<std::size_t>(index)].has_value();
+}
+
+void SessionDriver::announceIfAnswered(std::int64_t index, bool answeredBefore) {
+    if (answeredBefore || !isAnswered(index)) return;
+    const auto& state = flow_->state();
+    const auto& result = *state.answers()[static_cast<std::size_t>(index)];
+    const Hearings heard = hearings_.index == index ? hearings_ : Hearings{index, 1, std::nullopt};
+    AnsweredQuestion answered{
+        .question = state.questions()[static_cast<std::size_t>(index)],
+        .position = index,
+        .chosen = result.selected,
+        .correct = result.correct,
+        .secondsToAnswer = heard.firstHeardAt ? std::max(0.0, now_ - *heard.firstHeardAt) : 0.0,
+        .replays = std::max<std::int64_t>(0, heard.count - 1),
+    };
+    emit questionAnswered(answered);
 }
 
 void SessionDriver::playCurrent() {
@@ -120,7 +155,12 @@ void SessionDriver::startTicker() {
 
 bool SessionDriver::tick() {
     readClock();
-    if (flow_->tick(now_)) {
+    // A deadline that passes while the user is answering times the question out.
+    const std::int64_t index = flow_->state().index();
+    const bool answeredBefore = isAnswered(index);
+    const bool advanced = flow_->tick(now_);
+    announceIfAnswered(index, answeredBefore);
+    if (advanced) {
         // The reveal pause is over and the next question is ready; play() cancels the ticker.
         play(ear::PlaybackPurpose::question);
         return false;
@@ -130,7 +170,10 @@ bool SessionDriver::tick() {
 
 void SessionDriver::answer(const std::string& optionID) {
     readClock();
+    const std::int64_t index = flow_->state().index();
+    const bool answeredBefore = isAnswered(index);
     if (!flow_->submit(optionID, now_)) return;
+    announceIfAnswered(index, answeredBefore);
     audio_->stop();
     startTicker();
 }

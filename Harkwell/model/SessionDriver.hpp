@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,16 @@ class NativeAudio;
 
 // The music synthesiser.
 Renderer synthesisRenderer();
+
+// One question of the round answered or timed out, as the practice history keeps it.
+struct AnsweredQuestion {
+    ear::Question question;
+    std::int64_t position = 0;          // its place in the round, from 0
+    std::optional<std::string> chosen;  // absent when the time ran out
+    bool correct = false;
+    double secondsToAnswer = 0;  // from the end of its first hearing to the answer
+    std::int64_t replays = 0;    // hearings before the answer beyond the first
+};
 
 class SessionDriver : public QObject {
     Q_OBJECT
@@ -60,6 +71,8 @@ signals:
     void nowChanged();
     // The output device or the sound server changed.
     void audioConfigurationChanged();
+    // A question was answered or its time ran out; emitted once per question, on this thread.
+    void questionAnswered(const harkwell::AnsweredQuestion& answered);
 
 private:
     void setNow(double now);
@@ -71,6 +84,16 @@ private:
     // One deadline check of the ticker; false once the ticker has nothing left to watch.
     bool tick();
     void playbackFinished(std::uint64_t ticket);
+    // What is known of the current question's hearings, started afresh for each question.
+    struct Hearings {
+        std::int64_t index = -1;
+        std::int64_t count = 0;
+        std::optional<double> firstHeardAt;
+    };
+    Hearings& hearingsOfCurrent();
+    // Announces the answer of question `index` when the last step gave it one.
+    void announceIfAnswered(std::int64_t index, bool answeredBefore);
+    bool isAnswered(std::int64_t index) const;
 
     RoundState* flow_ = nullptr;
     NativeAudio* audio_ = nullptr;
@@ -81,6 +104,7 @@ private:
     std::optional<CancellationToken> playbackTask_;
     std::optional<CancellationToken> ticker_;
     std::optional<ear::AudibleIdentity> lastHeard_;
+    Hearings hearings_;
 };
 
 }  // namespace harkwell

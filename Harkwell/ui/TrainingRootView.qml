@@ -200,6 +200,7 @@ FocusScope {
         }
         contentItem: SettingsPanel {
             objectName: "settings-panel"
+            appModel: root.model
             onDone: root.settingsShown = false
         }
     }

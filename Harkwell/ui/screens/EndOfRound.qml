@@ -113,6 +113,11 @@ Column {
         onClicked: summary.appModel.practiseMissed()
     }
 
+    HistoryOffer {
+        width: parent.width
+        practiceHistory: summary.appModel.history
+    }
+
     PrimaryButton {
         objectName: "start-another-round"
         anchors.horizontalCenter: parent.horizontalCenter

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Language, version and the links to the website and the piano samples' credits.
+// Language, version, the practice history and the links to the website and the piano
+// samples' credits.
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Layouts
@@ -11,6 +12,9 @@ Rectangle {
 
     // Asked to close (the Done button); the sheet around it handles Escape.
     signal done()
+
+    // The model whose practice history the panel controls; none, no history section.
+    property AppModel appModel: null
 
     readonly property string language: Localization.language
 
@@ -141,6 +145,13 @@ Rectangle {
                 font.pixelSize: AppPalette.subheadline
                 Accessible.role: Accessible.AlertMessage
                 onVisibleChanged: if (visible) ScreenReader.announce(notSaved)
+            }
+
+            HistorySettings {
+                objectName: "history-settings"
+                Layout.fillWidth: true
+                visible: panel.appModel !== null
+                practiceHistory: panel.appModel ? panel.appModel.history : null
             }
 
             Rectangle {

@@ -122,6 +122,17 @@ void ViewRig::storeLanguage(const QString& language) {
     }
 }
 
+QUrl ViewRig::scratchFile(const QString& name) {
+    if (!scratch_) scratch_ = std::make_unique<QTemporaryDir>();
+    return QUrl::fromLocalFile(scratch_->filePath(name));
+}
+
+void ViewRig::forgetHistoryChoices() {
+    QSettings settings;
+    settings.remove(QString::fromLatin1(keepHistorySettingsKey));
+    settings.remove(QString::fromLatin1(historyOfferAnsweredSettingsKey));
+}
+
 void ViewRig::makeSettingsUnwritable(bool unwritable) {
     // Where QSettings looks unless told otherwise.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
@@ -50,6 +51,10 @@ public:
 
     // The stored interface language: "" removes the preference.
     Q_INVOKABLE void storeLanguage(const QString& language);
+    // A file URL in a folder of the rig's own, gone with the rig.
+    Q_INVOKABLE QUrl scratchFile(const QString& name);
+    // The practice history's choices forgotten, as at first start (models made from now on).
+    Q_INVOKABLE void forgetHistoryChoices();
     // Settings that cannot be written, as under a read-only home (a file stands where their
     // folder should be), starting with nothing stored; false brings the usual ones back.
     Q_INVOKABLE void makeSettingsUnwritable(bool unwritable);
@@ -58,6 +63,7 @@ private:
     QPointer<AppModel> model_;
     std::unique_ptr<QTemporaryDir> bankFolder_;
     std::unique_ptr<QTemporaryDir> unwritableSettings_;
+    std::unique_ptr<QTemporaryDir> scratch_;
     testing::FakeAudioBackend* backend_ = nullptr;  // owned by model_'s audio output
 };
 
