@@ -48,6 +48,7 @@ app_id=app.harkwell.Harkwell
 for file in usr/bin/harkwell \
             usr/share/harkwell/EarTrainingCore_EarTrainingCore.bundle/catalog.json \
             usr/share/harkwell/banks/intervals.json \
+            usr/share/harkwell/banks/eq-levels.json \
             usr/share/applications/$app_id.desktop \
             usr/share/metainfo/$app_id.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/$app_id.svg \
@@ -110,6 +111,7 @@ grep -q "window icon in 7 sizes" <<<"$out" || fail "the window icon does not hol
 # The shipped banks are installed where banks are looked for, found there and add a card.
 banks=$root/usr/share/harkwell/banks
 grep -qF "bank harkwell.intervals from $banks/intervals.json;" <<<"$out" || fail "the installed program did not find the intervals bank in $banks"
+grep -qF "bank harkwell.eq-levels from $banks/eq-levels.json;" <<<"$out" || fail "the installed program did not find the EQ levels bank in $banks"
 grep -q " 0 banks not loaded;" <<<"$out" || fail "an installed bank could not be loaded"
 [ -z "$(find "$bundle" -name '*.json' -path '*banks*')" ] || fail "the banks are installed twice"
 echo "PASS: $deb"

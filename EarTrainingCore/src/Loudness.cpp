@@ -5,6 +5,7 @@
 
 #include "Biquad.hpp"
 #include "EarTrainingCore/EQMaterial.hpp"
+#include "EarTrainingCore/EQQuestion.hpp"
 #include "MusicDSPInternal.hpp"
 #include "SampleVectors.hpp"
 
@@ -129,6 +130,20 @@ EQPair renderEQPair(const SampleBuffer& material, int sampleRate, const EQGrid::
         detail::scaleInPlace(pair.changed.data(), pair.changed.size(), gain);
     }
     return pair;
+}
+
+SampleBuffer renderEQChangePart(const SampleBuffer& material, int sampleRate, const Question& question,
+                                bool reference) {
+    const auto change = EQQuestion::change(question);
+    if (!change) throw AudioRenderException(AudioRenderError::invalidParameters);
+    // The reference depends on the change too: a pair brought under the ceiling is scaled as one.
+    EQPair pair = renderEQPair(material, sampleRate, *change);
+    return reference ? std::move(pair.plain) : std::move(pair.changed);
+}
+
+SampleBuffer renderEQChangePart(int sampleRate, const Question& question, bool reference) {
+    return renderEQChangePart(renderTexture(question.seed.value_or(1u), sampleRate, textureSeconds),
+                              sampleRate, question, reference);
 }
 
 }  // namespace ear::MusicDSP
