@@ -35,6 +35,7 @@ echo "Recommends: $recommends"
 for package in libc6 libqt6core6 libqt6gui6 libqt6qml6 libqt6quick6 libpulse0 \
                qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates \
                qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window \
+               qml6-module-qtquick-dialogs \
                libqt6svg6 fonts-noto-cjk fonts-noto-core fonts-dejavu-core; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done

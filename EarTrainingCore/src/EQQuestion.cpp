@@ -30,7 +30,8 @@ std::optional<Band> bandAtCentre(double hertz) {
 }
 
 std::optional<EQGrid::Change> change(const Question& question) {
-    if (question.category != TrainingCategory::eq || !question.spacing || !question.bands) return std::nullopt;
+    if (question.category != TrainingCategory::eq || !question.spacing || !question.bands)
+        return std::nullopt;
     const auto spacing = spacingNamed(*question.spacing);
     if (!spacing) return std::nullopt;
     EQGrid::Change result{*spacing, {}};
@@ -46,7 +47,8 @@ std::optional<EQGrid::Change> change(const Question& question) {
 
 std::vector<Answer> answersTo(const EQGrid::Change& change) {
     std::vector<Answer> answers;
-    for (const EQGrid::Cell& cell : change.cells) answers.push_back({cell.band, EQScoring::directionOf(cell)});
+    for (const EQGrid::Cell& cell : change.cells)
+        answers.push_back({cell.band, EQScoring::directionOf(cell)});
     return answers;
 }
 
@@ -80,7 +82,8 @@ std::string optionID(const std::vector<Answer>& answers) {
     std::string id;
     for (const Answer& answer : answers) {
         if (!id.empty()) id += '/';
-        id += decimal(EQGrid::nominalCentre(answer.band)) + (answer.direction == Direction::boost ? "+" : "-");
+        id +=
+            decimal(EQGrid::nominalCentre(answer.band)) + (answer.direction == Direction::boost ? "+" : "-");
     }
     return id;
 }

@@ -41,11 +41,11 @@ TEST(EQQuestion, OptionIDsSpellBandsAndDirections) {
         {"125+/2000-", std::vector<Answer>{{Band{-9}, Direction::boost}, {Band{3}, Direction::cut}},
          "125 Hz ↑ + 2 kHz ↓"},
         {"16000-", std::vector<Answer>{{Band{12}, Direction::cut}}, "16 kHz ↓"},
-        {"2000", std::nullopt, ""},              // no direction
-        {"2100+", std::nullopt, ""},             // not a centre
-        {"2000.0+", std::nullopt, ""},           // a second spelling of 2 kHz
-        {"20000+", std::nullopt, ""},            // above the grid
-        {"125+/250+/2000-", std::nullopt, ""},   // three bands
+        {"2000", std::nullopt, ""},             // no direction
+        {"2100+", std::nullopt, ""},            // not a centre
+        {"2000.0+", std::nullopt, ""},          // a second spelling of 2 kHz
+        {"20000+", std::nullopt, ""},           // above the grid
+        {"125+/250+/2000-", std::nullopt, ""},  // three bands
         {"125+/", std::nullopt, ""},
         {"+", std::nullopt, ""},
         {"major", std::nullopt, ""},
@@ -136,7 +136,8 @@ TEST(EQQuestion, FaultsOfTheGridFormAreNamedWhereTheyAre) {
         std::string pointer;
         std::string sentence;
     } cases[] = {
-        {[](Json& q) { q["spacing"] = "octaves"; }, "/spacing", "\"octaves\" is not a spacing (octave, thirdOctave)"},
+        {[](Json& q) { q["spacing"] = "octaves"; }, "/spacing",
+         "\"octaves\" is not a spacing (octave, thirdOctave)"},
         {[](Json& q) { q.erase("spacing"); }, "/spacing",
          "is required with bands (\"octave\" or \"thirdOctave\")"},
         {[](Json& q) { q.erase("bands"); }, "/bands", "is required with a spacing"},
@@ -157,7 +158,8 @@ TEST(EQQuestion, FaultsOfTheGridFormAreNamedWhereTheyAre) {
         {[](Json& q) { q["bands"][1]["frequency"] = 200; }, "/bands/1/frequency",
          "two bands must lie at least an octave apart"},
         {[](Json& q) { q["bands"][1].erase("gain"); }, "/bands/1/gain", "is required"},
-        {[](Json& q) { q["frequency"] = 1000; }, "/frequency", "a question with bands gives no frequency or gain"},
+        {[](Json& q) { q["frequency"] = 1000; }, "/frequency",
+         "a question with bands gives no frequency or gain"},
         {[](Json& q) { q["category"] = "frequency"; }, "/bands", "only an eq question names bands"},
     };
     for (const auto& c : cases) {
@@ -181,7 +183,8 @@ TEST(EQQuestion, TheCheckerAsksOptionsToNameBandsOfTheGrid) {
     } cases[] = {
         {[](Json& q) { q["options"][1]["id"] = "160+"; },
          {{"/exercises/0/questions/0/options/1/id",
-           "\"160+\" does not name two bands and directions of the question's grid (\"2000+\", \"125-/2000+\")"}}},
+           "\"160+\" does not name two bands and directions of the question's grid (\"2000+\", "
+           "\"125-/2000+\")"}}},
         {[](Json& q) {
              q["spacing"] = "octave";
              q["bands"][0]["frequency"] = 125;
@@ -211,8 +214,8 @@ TEST(EQQuestion, ReferenceIsThePlainTextureAndTargetTheChangedOne) {
     const Bank bank = Bank::decode(bankWith(bandQuestion()).dump());
     const Question& q = bank.exercises[0].questions[0].question;
     const int rate = dsp::outputSampleRate;
-    const dsp::EQPair pair = dsp::renderEQPair(dsp::renderTexture(4, rate, dsp::textureSeconds), rate,
-                                               *EQQuestion::change(q));
+    const dsp::EQPair pair =
+        dsp::renderEQPair(dsp::renderTexture(4, rate, dsp::textureSeconds), rate, *EQQuestion::change(q));
     EXPECT_EQ(dsp::render(q, true, rate), pair.plain);
     EXPECT_EQ(dsp::render(q, false, rate), pair.changed);
     EXPECT_NE(pair.plain, pair.changed);
@@ -229,26 +232,16 @@ struct Promise {
 
 TEST(EQLevelsBank, EveryLevelHoldsEveryCellItPromises) {
     const std::vector<Promise> promises{
-        {BandSpacing::octave, 31.5, 500, {12}, 1},
-        {BandSpacing::octave, 1000, 16000, {12}, 1},
-        {BandSpacing::octave, 31.5, 16000, {12}, 1},
-        {BandSpacing::octave, 31.5, 16000, {-12}, 1},
-        {BandSpacing::octave, 31.5, 16000, {12, -12}, 1},
-        {BandSpacing::octave, 31.5, 16000, {9, -9}, 1},
-        {BandSpacing::octave, 31.5, 16000, {6, -6}, 1},
-        {BandSpacing::octave, 31.5, 16000, {4, -4}, 1},
-        {BandSpacing::thirdOctave, 40, 800, {9}, 1},
-        {BandSpacing::thirdOctave, 1000, 16000, {9}, 1},
-        {BandSpacing::thirdOctave, 40, 16000, {-9}, 1},
-        {BandSpacing::thirdOctave, 40, 16000, {9, -9}, 1},
-        {BandSpacing::thirdOctave, 40, 16000, {6, -6}, 1},
-        {BandSpacing::thirdOctave, 40, 16000, {4, -4}, 1},
-        {BandSpacing::thirdOctave, 40, 16000, {3, -3}, 1},
-        {BandSpacing::octave, 31.5, 16000, {12, -12}, 2},
-        {BandSpacing::octave, 31.5, 16000, {6, -6}, 2},
-        {BandSpacing::thirdOctave, 40, 16000, {6, -6}, 2},
-        {BandSpacing::thirdOctave, 40, 16000, {3, -3}, 2},
-        {BandSpacing::thirdOctave, 40, 16000, {2, -2}, 1},
+        {BandSpacing::octave, 31.5, 500, {12}, 1},         {BandSpacing::octave, 1000, 16000, {12}, 1},
+        {BandSpacing::octave, 31.5, 16000, {12}, 1},       {BandSpacing::octave, 31.5, 16000, {-12}, 1},
+        {BandSpacing::octave, 31.5, 16000, {12, -12}, 1},  {BandSpacing::octave, 31.5, 16000, {9, -9}, 1},
+        {BandSpacing::octave, 31.5, 16000, {6, -6}, 1},    {BandSpacing::octave, 31.5, 16000, {4, -4}, 1},
+        {BandSpacing::thirdOctave, 40, 800, {9}, 1},       {BandSpacing::thirdOctave, 1000, 16000, {9}, 1},
+        {BandSpacing::thirdOctave, 40, 16000, {-9}, 1},    {BandSpacing::thirdOctave, 40, 16000, {9, -9}, 1},
+        {BandSpacing::thirdOctave, 40, 16000, {6, -6}, 1}, {BandSpacing::thirdOctave, 40, 16000, {4, -4}, 1},
+        {BandSpacing::thirdOctave, 40, 16000, {3, -3}, 1}, {BandSpacing::octave, 31.5, 16000, {12, -12}, 2},
+        {BandSpacing::octave, 31.5, 16000, {6, -6}, 2},    {BandSpacing::thirdOctave, 40, 16000, {6, -6}, 2},
+        {BandSpacing::thirdOctave, 40, 16000, {3, -3}, 2}, {BandSpacing::thirdOctave, 40, 16000, {2, -2}, 1},
         {BandSpacing::thirdOctave, 40, 16000, {1, -1}, 1},
     };
     const Bank bank = Bank::load(std::filesystem::path(HARKWELL_SOURCE_DIR) /
@@ -280,7 +273,8 @@ TEST(EQLevelsBank, EveryLevelHoldsEveryCellItPromises) {
             EXPECT_EQ(change->spacing, promise.spacing);
             EXPECT_EQ(change->cells.size(), promise.bandCount);
             for (const EQGrid::Cell& cell : change->cells) {
-                EXPECT_TRUE(promised.contains({cell.band.step, cell.gainDB})) << cell.band.step << " " << cell.gainDB;
+                EXPECT_TRUE(promised.contains({cell.band.step, cell.gainDB}))
+                    << cell.band.step << " " << cell.gainDB;
                 held.emplace(cell.band.step, cell.gainDB);
             }
             // Every option is an answer the level could have: its bands in range, its directions

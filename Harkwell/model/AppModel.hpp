@@ -17,6 +17,7 @@
 
 #include "BankLibrary.hpp"
 #include "Clock.hpp"
+#include "EQMaterialChoice.hpp"
 #include "RenderPool.hpp"
 #include "RoundState.hpp"
 #include "SessionDriver.hpp"
@@ -57,6 +58,10 @@ class AppModel : public QObject {
     Q_PROPERTY(double now READ now NOTIFY nowChanged)
     Q_PROPERTY(harkwell::RoundState* flow READ flow CONSTANT)
     Q_PROPERTY(harkwell::RoundReview* review READ review CONSTANT)
+    // What equalisation questions that name their bands play on, and whether the chosen
+    // exercise has such questions (its configuration then offers the choice).
+    Q_PROPERTY(harkwell::EQMaterialChoice* material READ material CONSTANT)
+    Q_PROPERTY(bool offersMaterial READ offersMaterial NOTIFY categoryChanged)
 
 public:
     enum class Screen { home, frequencyModes, configuration, session };
@@ -115,6 +120,8 @@ public:
     double now() const { return driver_->now(); }
     RoundState* flow() const { return driver_->flow(); }
     RoundReview* review() const { return driver_->review(); }
+    EQMaterialChoice* material() const { return material_; }
+    bool offersMaterial() const;
 
     // C++ readings.
     const std::optional<ear::Catalog>& catalog() const { return catalog_; }
@@ -192,6 +199,8 @@ private:
     QString bankCard_;
     QString filterID_ = QStringLiteral("mixed");
     ear::TrainingMode mode_ = ear::TrainingMode::normal;
+    // Before the driver, whose renderer reads it.
+    EQMaterialChoice* material_ = nullptr;
     SessionDriver* driver_ = nullptr;
     ear::SystemRandomSource random_;
 };

@@ -84,7 +84,9 @@ std::vector<int> gainsOf(const Level& level) {
 
 std::string twoDigits(std::size_t number) { return (number < 10 ? "0" : "") + std::to_string(number); }
 
-std::string signedDB(int gain) { return (gain > 0 ? "+" : "−") + std::to_string(gain > 0 ? gain : -gain) + " dB"; }
+std::string signedDB(int gain) {
+    return (gain > 0 ? "+" : "−") + std::to_string(gain > 0 ? gain : -gain) + " dB";
+}
 
 // "倍频程 · +12 dB · 仅提升 · 低半段" and its English, from the level's parts.
 struct LevelText {
@@ -98,7 +100,8 @@ LevelText labelOf(std::size_t number, const Level& level) {
     if (level.expert) zh += "（专家）", en += " (Expert)";
     zh += std::string(" · ") + (level.bandCount == 2 ? "两个" : "") + (octave ? "倍频程" : "三分之一倍频程");
     en += std::string(" · ") + (level.bandCount == 2 ? "Two " : "") +
-          (octave ? (level.bandCount == 2 ? "Octave Bands" : "Octave") : (level.bandCount == 2 ? "Third-Octave Bands" : "Third-Octave"));
+          (octave ? (level.bandCount == 2 ? "Octave Bands" : "Octave")
+                  : (level.bandCount == 2 ? "Third-Octave Bands" : "Third-Octave"));
     const std::string gain = level.directions == Directions::boosts ? "+" + std::to_string(level.gain)
                              : level.directions == Directions::cuts ? "−" + std::to_string(level.gain)
                                                                     : "±" + std::to_string(level.gain);
@@ -112,15 +115,26 @@ LevelText descriptionOf(const Level& level) {
     const std::string from = ear::EQQuestion::frequencyLabel(bands.front());
     const std::string to = ear::EQQuestion::frequencyLabel(bands.back());
     const bool octave = level.spacing == BandSpacing::octave;
-    std::string zh = std::to_string(bands.size()) + (octave ? " 个倍频程频段，" : " 个三分之一倍频程频段，") + from + " 至 " + to;
-    std::string en = std::to_string(bands.size()) + (octave ? " octave bands, " : " third-octave bands, ") + from + " to " + to;
+    std::string zh = std::to_string(bands.size()) + (octave ? " 个倍频程频段，" : " 个三分之一倍频程频段，") +
+                     from + " 至 " + to;
+    std::string en = std::to_string(bands.size()) + (octave ? " octave bands, " : " third-octave bands, ") +
+                     from + " to " + to;
     if (level.range == Range::lowHalf) zh += "（低半段）", en += " (low half)";
     if (level.range == Range::highHalf) zh += "（高半段）", en += " (high half)";
     const std::string gain = std::to_string(level.gain) + " dB";
     switch (level.directions) {
-    case Directions::boosts: zh += "；只有提升 " + gain; en += "; boosts of " + gain + " only"; break;
-    case Directions::cuts: zh += "；只有衰减 " + gain; en += "; cuts of " + gain + " only"; break;
-    case Directions::both: zh += "；提升或衰减 " + gain; en += "; boosts or cuts of " + gain; break;
+    case Directions::boosts:
+        zh += "；只有提升 " + gain;
+        en += "; boosts of " + gain + " only";
+        break;
+    case Directions::cuts:
+        zh += "；只有衰减 " + gain;
+        en += "; cuts of " + gain + " only";
+        break;
+    case Directions::both:
+        zh += "；提升或衰减 " + gain;
+        en += "; boosts or cuts of " + gain;
+        break;
     }
     if (level.bandCount == 2) {
         zh += "；同时改变两个相隔至少一个倍频程的频段，成对作答";
@@ -155,12 +169,13 @@ std::vector<std::vector<Answer>> pairChoices(const std::vector<Answer>& truth, B
         return pair;
     };
     const std::vector<std::vector<Answer>> candidates{
-        moved(0, step), moved(1, -step), turned(true, false), moved(1, step),
-        moved(0, -step), turned(false, true), turned(true, true), moved(0, 2 * step), moved(1, -2 * step)};
+        moved(0, step),      moved(1, -step),    turned(true, false), moved(1, step),     moved(0, -step),
+        turned(false, true), turned(true, true), moved(0, 2 * step),  moved(1, -2 * step)};
     std::vector<std::vector<Answer>> choices{truth};
     for (const auto& pair : candidates) {
         if (choices.size() == 6) break;
-        const bool onGrid = ear::EQGrid::isOnGrid(pair[0].band, spacing) && ear::EQGrid::isOnGrid(pair[1].band, spacing);
+        const bool onGrid =
+            ear::EQGrid::isOnGrid(pair[0].band, spacing) && ear::EQGrid::isOnGrid(pair[1].band, spacing);
         if (!onGrid || pair[1].band.step - pair[0].band.step < ear::EQGrid::minimumPairSeparation) continue;
         bool known = false;
         for (const auto& choice : choices) known = known || choice == pair;
@@ -233,11 +248,13 @@ Json eqLevelsBank() {
             for (int gain : gains)
                 singleOptions.push_back(optionOf({{band, gain > 0 ? Direction::boost : Direction::cut}}));
 
-        const std::string hintZh = level.bandCount == 1 ? "先听原声，再听均衡后的声音：哪个频段被提升或衰减了？"
-                                                        : "先听原声，再听均衡后的声音：哪两个频段被改变了，各是提升还是衰减？";
-        const std::string hintEn = level.bandCount == 1
-                                       ? "Hear the plain sound, then the equalised one: which band was boosted or cut?"
-                                       : "Hear the plain sound, then the equalised one: which two bands changed, and which way?";
+        const std::string hintZh = level.bandCount == 1
+                                       ? "先听原声，再听均衡后的声音：哪个频段被提升或衰减了？"
+                                       : "先听原声，再听均衡后的声音：哪两个频段被改变了，各是提升还是衰减？";
+        const std::string hintEn =
+            level.bandCount == 1
+                ? "Hear the plain sound, then the equalised one: which band was boosted or cut?"
+                : "Hear the plain sound, then the equalised one: which two bands changed, and which way?";
         Json ids = Json::array();
         for (const ear::EQGrid::Change& change : changes) {
             const std::vector<Answer> truth = ear::EQQuestion::answersTo(change);
@@ -255,14 +272,16 @@ Json eqLevelsBank() {
             q["spacing"] = std::string(ear::EQQuestion::spacingName(change.spacing));
             Json changed = Json::array();
             for (const auto& cell : change.cells)
-                changed.push_back(Json{{"frequency", ear::EQGrid::nominalCentre(cell.band)}, {"gain", cell.gainDB}});
+                changed.push_back(
+                    Json{{"frequency", ear::EQGrid::nominalCentre(cell.band)}, {"gain", cell.gainDB}});
             q["bands"] = std::move(changed);
             q["answer"] = ear::EQQuestion::optionID(truth);
             if (level.bandCount == 1) {
                 q["options"] = singleOptions;
             } else {
                 Json options = Json::array();
-                for (const auto& choice : pairChoices(truth, change.spacing)) options.push_back(optionOf(choice));
+                for (const auto& choice : pairChoices(truth, change.spacing))
+                    options.push_back(optionOf(choice));
                 q["options"] = std::move(options);
             }
             q["hint"] = text(hintZh, hintEn);
@@ -284,9 +303,11 @@ Json eqLevelsBank() {
     Json exercise = Json::object();
     exercise["id"] = "eq-levels";
     exercise["title"] = text("均衡听辨 · 分级", "EQ Levels");
-    exercise["description"] = text("从倍频程的大幅提升到两个三分之一倍频程的细微变化，逐级练习。",
-                                   "From large octave boosts to small changes of two third-octave bands, level by level.");
-    exercise["meta"] = text(std::to_string(levels.size()) + " 级 · 频段与方向", std::to_string(levels.size()) + " levels · band and direction");
+    exercise["description"] =
+        text("从倍频程的大幅提升到两个三分之一倍频程的细微变化，逐级练习。",
+             "From large octave boosts to small changes of two third-octave bands, level by level.");
+    exercise["meta"] = text(std::to_string(levels.size()) + " 级 · 频段与方向",
+                            std::to_string(levels.size()) + " levels · band and direction");
     exercise["filters"] = std::move(filters);
     exercise["questions"] = std::move(questions);
 

@@ -15,6 +15,10 @@ T.AbstractButton {
     required property string answerLabel
     required property bool timedOut
     required property bool correct
+    // Partial credit out of ten ("" when the question has none), and how far off the answer
+    // was, already in the interface language.
+    property string points: ""
+    property string off: ""
     property bool playing: false
     property bool compact: false
     // ↑ and ↓ ask for the row above or below (-1 or 1).
@@ -40,13 +44,16 @@ T.AbstractButton {
     implicitHeight: Math.max(52, implicitContentHeight + topPadding + bottomPadding)
 
     // The user's answer as the row shows it.
-    readonly property string answerText: timedOut ? Tr.t("时间到了") : Tr.t("你的答案：") + Tr.t(answerLabel)
+    readonly property string answerText: (timedOut ? Tr.t("时间到了") : Tr.t("你的答案：") + Tr.t(answerLabel))
+                                         + (off !== "" ? " · " + off : "")
 
     // What a screen reader says.
     readonly property string spokenName: Tr.format("第 %1 题，%2，%3，%4", [
         number, Tr.t(correctLabel),
         timedOut ? Tr.t("时间到了") : Tr.format("你的答案 %1", [Tr.t(answerLabel)]),
         Tr.t(correct ? "答对" : "答错")])
+        + (off !== "" ? Tr.t("，") + off : "")
+        + (points !== "" ? Tr.t("，") + Tr.format("%1 分", [points]) : "")
 
     contentItem: RowLayout {
         spacing: row.compact ? 8 : 12
@@ -85,6 +92,17 @@ T.AbstractButton {
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
             }
+        }
+
+        Text {
+            objectName: "review-points"
+            visible: row.points !== ""
+            Layout.alignment: Qt.AlignVCenter
+            text: Tr.format("%1 分", [row.points])
+            color: row.correct ? AppPalette.accent : AppPalette.orange
+            font.pixelSize: AppPalette.subheadline
+            font.weight: Font.DemiBold
+            Accessible.ignored: true
         }
 
         // Right or wrong told by shape as well as colour.

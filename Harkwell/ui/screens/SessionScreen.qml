@@ -149,6 +149,7 @@ Column {
             number: index + 1
             optionID: modelData.id
             label: modelData.label
+            spoken: modelData.spoken || ""
             compact: session.compact
             marked: session.hasResult && !!session.question && modelData.id === session.question.answer
             chosen: session.hasResult && modelData.id === session.flow.selectedOption
