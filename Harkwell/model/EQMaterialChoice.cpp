@@ -124,14 +124,15 @@ void EQMaterialChoice::prepare(std::uint64_t seed, int count) {
         material::MaterialResult result = watcher->future().takeResult();
         watcher->deleteLater();
         QStringList skipped;
-        const auto& passed =
-            std::holds_alternative<material::PreparedMaterial>(result)
-                ? std::get<material::PreparedMaterial>(result).skipped
-                : std::get<material::MaterialFailure>(result).skipped;
-        for (const material::SkippedFile& file : passed) skipped << QString::fromStdString(file.file.filename().string());
+        const auto& passed = std::holds_alternative<material::PreparedMaterial>(result)
+                                 ? std::get<material::PreparedMaterial>(result).skipped
+                                 : std::get<material::MaterialFailure>(result).skipped;
+        for (const material::SkippedFile& file : passed)
+            skipped << QString::fromStdString(file.file.filename().string());
         auto excerpts = std::make_shared<std::vector<ear::SampleBuffer>>();
         if (auto* prepared = std::get_if<material::PreparedMaterial>(&result)) {
-            for (material::Excerpt& excerpt : prepared->excerpts) excerpts->push_back(std::move(excerpt.samples));
+            for (material::Excerpt& excerpt : prepared->excerpts)
+                excerpts->push_back(std::move(excerpt.samples));
         }
         {
             std::lock_guard guard(shared_->lock);
@@ -141,8 +142,9 @@ void EQMaterialChoice::prepare(std::uint64_t seed, int count) {
         }
         shared_->settled.notify_all();
         if (excerpts->empty()) {
-            const bool missing = std::holds_alternative<material::MaterialFailure>(result) &&
-                                 std::get<material::MaterialFailure>(result).error == material::MaterialError::notFound;
+            const bool missing =
+                std::holds_alternative<material::MaterialFailure>(result) &&
+                std::get<material::MaterialFailure>(result).error == material::MaterialError::notFound;
             setStatus(false,
                       missing ? QStringLiteral("找不到所选的音乐文件或文件夹，将使用内置乐器纹理。")
                               : QStringLiteral("所选位置没有可以读取的音乐，将使用内置乐器纹理。"),
@@ -172,8 +174,9 @@ void EQMaterialChoice::waitUntilPrepared() {
 
 Renderer EQMaterialChoice::renderer(Renderer inner) const {
     return [shared = shared_, inner = std::move(inner)](const ear::Question& question, bool reference,
-                                                         int sampleRate) -> ear::SampleBuffer {
-        if (question.category != ear::TrainingCategory::eq || !question.bands) return inner(question, reference, sampleRate);
+                                                        int sampleRate) -> ear::SampleBuffer {
+        if (question.category != ear::TrainingCategory::eq || !question.bands)
+            return inner(question, reference, sampleRate);
         QString kind;
         std::shared_ptr<const std::vector<ear::SampleBuffer>> excerpts;
         {
@@ -183,8 +186,9 @@ Renderer EQMaterialChoice::renderer(Renderer inner) const {
         }
         const std::uint32_t seed = question.seed.value_or(1u);
         if (kind == pinkNoise) {
-            return ear::MusicDSP::renderEQChangePart(ear::MusicDSP::renderPinkNoise(seed, sampleRate, pinkNoiseSeconds),
-                                                     sampleRate, question, reference);
+            return ear::MusicDSP::renderEQChangePart(
+                ear::MusicDSP::renderPinkNoise(seed, sampleRate, pinkNoiseSeconds), sampleRate, question,
+                reference);
         }
         if (kind == music && excerpts && sampleRate == ear::MusicDSP::outputSampleRate) {
             // Questions take the excerpts in turn by their seed, so one question always plays the

@@ -18,34 +18,40 @@ QString spokenAnswer(const std::string& optionID) {
     if (!answers) return {};
     QStringList parts;
     for (const auto& answer : *answers) {
-        parts << qs(ear::EQQuestion::frequencyLabel(answer.band)) +
-                     (answer.direction == Direction::boost ? QStringLiteral(" 提升") : QStringLiteral(" 衰减"));
+        parts << qs(ear::EQQuestion::frequencyLabel(answer.band)) + (answer.direction == Direction::boost
+                                                                         ? QStringLiteral(" 提升")
+                                                                         : QStringLiteral(" 衰减"));
     }
-    return parts.join(QStringLiteral("，"));
+    // The blank after the comma lets the table turn the pair into "…boost, …cut".
+    return parts.join(QStringLiteral("，") + QLatin1Char(' '));
 }
 
 namespace {
 
-// "三分之一倍频程", "一个倍频程又三分之二", "2 个倍频程": the error split into whole octaves
+// "三分之一倍频程", "一个倍频程又三分之二", "2个倍频程": the error split into whole octaves
 // and the third-octaves left over, already in the interface language.
 QString distance(const BandVerdict& band) {
     const int octaves = band.wholeOctavesOff(), thirds = band.remainingThirdOctavesOff();
-    if (octaves == 0) return localized(thirds == 1 ? QStringLiteral("三分之一倍频程") : QStringLiteral("三分之二倍频程"));
+    if (octaves == 0)
+        return localized(thirds == 1 ? QStringLiteral("三分之一倍频程") : QStringLiteral("三分之二倍频程"));
     const QString count = QString::number(octaves);
     if (thirds == 0) {
         return octaves == 1 ? localized(QStringLiteral("一个倍频程"))
-                            : fillIn(localized(QStringLiteral("%1 个倍频程")), {count});
+                            : fillIn(localized(QStringLiteral("%1个倍频程")), {count});
     }
     if (octaves == 1) {
-        return localized(thirds == 1 ? QStringLiteral("一个倍频程又三分之一") : QStringLiteral("一个倍频程又三分之二"));
+        return localized(thirds == 1 ? QStringLiteral("一个倍频程又三分之一")
+                                     : QStringLiteral("一个倍频程又三分之二"));
     }
-    return fillIn(localized(thirds == 1 ? QStringLiteral("%1 个倍频程又三分之一") : QStringLiteral("%1 个倍频程又三分之二")),
+    return fillIn(localized(thirds == 1 ? QStringLiteral("%1个倍频程又三分之一")
+                                        : QStringLiteral("%1个倍频程又三分之二")),
                   {count});
 }
 
 QString bandOff(const BandVerdict& band) {
     if (band.thirdOctavesOff == 0) return localized(QStringLiteral("频段对了，方向反了"));
-    const QString off = fillIn(localized(band.high() ? QStringLiteral("高了%1") : QStringLiteral("低了%1")), {distance(band)});
+    const QString off = fillIn(localized(band.high() ? QStringLiteral("高了%1") : QStringLiteral("低了%1")),
+                               {distance(band)});
     return band.wrongDirection ? fillIn(localized(QStringLiteral("%1，方向也反了")), {off}) : off;
 }
 
@@ -63,7 +69,8 @@ QString howFarOff(const ear::EQScoring::Verdict& verdict) {
                                {qs(ear::EQQuestion::frequencyLabel(band.truth.band)), words}));
     }
     QString joined = parts.value(0);
-    for (qsizetype i = 1; i < parts.size(); ++i) joined = fillIn(localized(QStringLiteral("%1；%2")), {joined, parts[i]});
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        joined = fillIn(localized(QStringLiteral("%1；%2")), {joined, parts[i]});
     return joined;
 }
 

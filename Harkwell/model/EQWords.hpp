@@ -13,7 +13,7 @@
 
 namespace harkwell::EQWords {
 
-// "2 kHz 提升", "125 Hz 提升，2 kHz 衰减" (in Chinese, for the views to translate: "2 kilohertz
+// "2 kHz 提升", "125 Hz 提升， 2 kHz 衰减" (in Chinese, for the views to translate: "2 kilohertz
 // boost"); empty for an option that names no bands.
 QString spokenAnswer(const std::string& optionID);
 
