@@ -77,7 +77,8 @@ class EQLevelsModelTests : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(banks.isValid());
-        QVERIFY(QFile::copy(QStringLiteral(HARKWELL_EQ_LEVELS_BANK), banks.filePath(QStringLiteral("eq-levels.json"))));
+        QVERIFY(QFile::copy(QStringLiteral(HARKWELL_EQ_LEVELS_BANK),
+                            banks.filePath(QStringLiteral("eq-levels.json"))));
     }
 
     void cleanup() { Localization::instance()->setLanguage(QStringLiteral("zh")); }
@@ -111,26 +112,46 @@ private slots:
             const char* zh;
             const char* en;
         } cases[] = {
-            {{BandSpacing::thirdOctave, {{Band{3}, 6}}}, {{Band{4}, Direction::boost}}, "高了三分之一倍频程",
+            {{BandSpacing::thirdOctave, {{Band{3}, 6}}},
+             {{Band{4}, Direction::boost}},
+             "高了三分之一倍频程",
              "one third-octave high"},
-            {{BandSpacing::thirdOctave, {{Band{3}, 6}}}, {{Band{1}, Direction::boost}}, "低了三分之二倍频程",
+            {{BandSpacing::thirdOctave, {{Band{3}, 6}}},
+             {{Band{1}, Direction::boost}},
+             "低了三分之二倍频程",
              "two third-octaves low"},
-            {{BandSpacing::octave, {{Band{3}, -6}}}, {{Band{6}, Direction::cut}}, "高了一个倍频程", "one octave high"},
-            {{BandSpacing::thirdOctave, {{Band{3}, 6}}}, {{Band{-1}, Direction::boost}}, "低了一个倍频程又三分之一",
+            {{BandSpacing::octave, {{Band{3}, -6}}},
+             {{Band{6}, Direction::cut}},
+             "高了一个倍频程",
+             "one octave high"},
+            {{BandSpacing::thirdOctave, {{Band{3}, 6}}},
+             {{Band{-1}, Direction::boost}},
+             "低了一个倍频程又三分之一",
              "one octave and a third low"},
-            {{BandSpacing::thirdOctave, {{Band{-9}, 6}}}, {{Band{-1}, Direction::boost}},
-             "高了2个倍频程又三分之二", "2 octaves and two thirds high"},
-            {{BandSpacing::octave, {{Band{-9}, 6}}}, {{Band{0}, Direction::boost}}, "高了3个倍频程", "3 octaves high"},
-            {{BandSpacing::thirdOctave, {{Band{3}, 6}}}, {{Band{3}, Direction::cut}}, "频段对了，方向反了",
+            {{BandSpacing::thirdOctave, {{Band{-9}, 6}}},
+             {{Band{-1}, Direction::boost}},
+             "高了2个倍频程又三分之二",
+             "2 octaves and two thirds high"},
+            {{BandSpacing::octave, {{Band{-9}, 6}}},
+             {{Band{0}, Direction::boost}},
+             "高了3个倍频程",
+             "3 octaves high"},
+            {{BandSpacing::thirdOctave, {{Band{3}, 6}}},
+             {{Band{3}, Direction::cut}},
+             "频段对了，方向反了",
              "right band, wrong direction"},
-            {{BandSpacing::thirdOctave, {{Band{3}, -2}}}, {{Band{4}, Direction::boost}},
-             "高了三分之一倍频程，方向也反了", "one third-octave high, and the wrong direction"},
+            {{BandSpacing::thirdOctave, {{Band{3}, -2}}},
+             {{Band{4}, Direction::boost}},
+             "高了三分之一倍频程，方向也反了",
+             "one third-octave high, and the wrong direction"},
             {{BandSpacing::thirdOctave, {{Band{-9}, 6}, {Band{3}, -3}}},
              {{Band{-8}, Direction::boost}, {Band{3}, Direction::boost}},
              "125 Hz：高了三分之一倍频程；2 kHz：频段对了，方向反了",
              "125 Hz: one third-octave high; 2 kHz: right band, wrong direction"},
             {{BandSpacing::thirdOctave, {{Band{-9}, 6}, {Band{3}, -3}}},
-             {{Band{-9}, Direction::boost}, {Band{3}, Direction::cut}}, "", ""},
+             {{Band{-9}, Direction::boost}, {Band{3}, Direction::cut}},
+             "",
+             ""},
         };
         for (const auto& c : cases) {
             const auto verdict = ear::EQScoring::score(c.change, c.answers);
