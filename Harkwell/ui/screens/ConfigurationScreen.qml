@@ -97,7 +97,7 @@ Column {
                             selected: screen.appModel.filterID === modelData.id
                             onClicked: screen.appModel.filterID = modelData.id
                             onStepped: delta => {
-                                const next = levelRows.itemAt(index + delta)
+                                const next = levelRows.itemAt(levelRow.index + delta)
                                 if (next)
                                     next.forceActiveFocus(Qt.TabFocusReason)
                             }
