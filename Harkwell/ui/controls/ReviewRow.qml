@@ -44,8 +44,7 @@ T.AbstractButton {
     implicitHeight: Math.max(52, implicitContentHeight + topPadding + bottomPadding)
 
     // The user's answer as the row shows it.
-    readonly property string answerText: (timedOut ? Tr.t("时间到了") : Tr.t("你的答案：") + Tr.t(answerLabel))
-                                         + (off !== "" ? " · " + off : "")
+    readonly property string answerText: timedOut ? Tr.t("时间到了") : Tr.t("你的答案：") + Tr.t(answerLabel)
 
     // What a screen reader says.
     readonly property string spokenName: Tr.format("第 %1 题，%2，%3，%4", [
@@ -88,6 +87,17 @@ T.AbstractButton {
                 Layout.fillWidth: true
                 text: row.answerText
                 color: row.correct ? AppPalette.muted : AppPalette.orange
+                font.pixelSize: AppPalette.caption
+                wrapMode: Text.Wrap
+                Accessible.ignored: true
+            }
+            // How far off a wrong answer was, on a line of its own.
+            Text {
+                objectName: "review-off"
+                visible: row.off !== ""
+                Layout.fillWidth: true
+                text: row.off
+                color: AppPalette.orange
                 font.pixelSize: AppPalette.caption
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
