@@ -13,6 +13,7 @@
 
 #include "Utf8.hpp"
 #include "EarTrainingCore/EQMaterial.hpp"
+#include "EarTrainingCore/EQQuestion.hpp"
 #include "material/MaterialExcerpts.hpp"
 
 namespace harkwell {
@@ -38,6 +39,14 @@ struct EQMaterialChoice::Shared {
     std::shared_ptr<const std::vector<ear::SampleBuffer>> excerpts;
     std::uint64_t generation = 0;  // of the latest preparation
     bool running = false;
+
+    // The last pair rendered on an excerpt, so that a question's target (and its replays)
+    // reuse what its reference cost: both come from one matching of the pair.
+    std::mutex pairLock;
+    const ear::SampleBuffer* pairMaterial = nullptr;
+    std::shared_ptr<const std::vector<ear::SampleBuffer>> pairExcerpts;  // keeps pairMaterial alive
+    ear::Question pairQuestion;
+    std::shared_ptr<const ear::MusicDSP::EQPair> pair;
 };
 
 QString EQMaterialChoice::kindKey() { return QStringLiteral("eqMaterial"); }
@@ -194,7 +203,24 @@ Renderer EQMaterialChoice::renderer(Renderer inner) const {
             // Questions take the excerpts in turn by their seed, so one question always plays the
             // same excerpt within a round and its replays.
             const ear::SampleBuffer& excerpt = (*excerpts)[seed % excerpts->size()];
-            return ear::MusicDSP::renderEQChangePart(excerpt, sampleRate, question, reference);
+            std::shared_ptr<const ear::MusicDSP::EQPair> pair;
+            {
+                std::lock_guard guard(shared->pairLock);
+                if (shared->pair && shared->pairMaterial == &excerpt && shared->pairQuestion == question)
+                    pair = shared->pair;
+            }
+            if (!pair) {
+                const auto change = ear::EQQuestion::change(question);
+                if (!change) throw ear::AudioRenderException(ear::AudioRenderError::invalidParameters);
+                pair = std::make_shared<const ear::MusicDSP::EQPair>(
+                    ear::MusicDSP::renderEQPair(excerpt, sampleRate, *change));
+                std::lock_guard guard(shared->pairLock);
+                shared->pairMaterial = &excerpt;
+                shared->pairExcerpts = excerpts;
+                shared->pairQuestion = question;
+                shared->pair = pair;
+            }
+            return reference ? pair->plain : pair->changed;
         }
         return inner(question, reference, sampleRate);
     };

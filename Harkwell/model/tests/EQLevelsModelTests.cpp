@@ -254,6 +254,13 @@ private slots:
         QVERIFY(plain.size() >= 10u * 44100u && plain.size() <= 14u * 44100u);
         QCOMPARE(changed.size(), plain.size());
         QVERIFY(plain != changed);
+        // The same pair as the core makes it, whichever part is asked first.
+        QCOMPARE(renderer(q, true, ear::MusicDSP::outputSampleRate), plain);
+        ear::Question turned = q;
+        (*turned.bands)[0].gain = -6.0;
+        const ear::SampleBuffer turnedChanged = renderer(turned, false, ear::MusicDSP::outputSampleRate);
+        QVERIFY(turnedChanged != changed);
+        QCOMPARE(turnedChanged.size(), plain.size());
         ear::Question other = q;
         other.bands.reset();
         QCOMPARE(renderer(other, true, ear::MusicDSP::outputSampleRate), ear::SampleBuffer(3, 0.5f));
