@@ -88,11 +88,8 @@ ViewTestCase {
         verify(first.checked)
         verify(item(root, "level-level-21").visible)
 
-        // The screen puts the focus on its start button first.
-        tryVerify(() => root.Window.window.activeFocusItem
-                  && root.Window.window.activeFocusItem.objectName === "start-round", 3000)
-        first.forceActiveFocus(Qt.TabFocusReason)
-        verify(first.activeFocus, "the first level takes the focus")
+        // The screen starts from the chosen level.
+        tryVerify(() => first.activeFocus, 3000, "the focus starts on the chosen level")
         keyClick(Qt.Key_Down)
         const second = item(root, "level-level-02")
         tryVerify(() => second.activeFocus, 2000, "↓ moves to the next level, not to "
