@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EarTrainingCore/EQMaterial.hpp"
+#include "EarTrainingCore/EQQuestion.hpp"
 #include "EarTrainingCore/QuestionSelection.hpp"
 #include "material/MaterialExcerpts.hpp"
 
@@ -79,8 +80,8 @@ void prepareRound(benchmark::State& state) {
 BENCHMARK(prepareRound)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a question that names two bands costs before its first sound, on the longest excerpt
-// (30 s): the reference, which is matched together with the changed version. Goal: well
-// under the 50 ms from the click to the first sound.
+// (30 s): the reference is matched together with the changed version, so both are made.
+// Goal: well under the 50 ms from the click to the first sound.
 void firstPartOnLongestExcerpt(benchmark::State& state) {
     ear::SampleBuffer excerpt(static_cast<std::size_t>(30 * ear::MusicDSP::outputSampleRate));
     ear::SeededGenerator noise(3);
@@ -93,10 +94,12 @@ void firstPartOnLongestExcerpt(benchmark::State& state) {
     question.category = ear::TrainingCategory::eq;
     question.spacing = "thirdOctave";
     question.bands = std::vector<ear::BandChange>{{125.0, 6.0}, {2000.0, -3.0}};
+    // As the program holds it: matched to the loudness target when the excerpts were prepared.
+    excerpt = ear::MusicDSP::normalizeLoudness(excerpt, ear::MusicDSP::outputSampleRate);
+    const auto change = *ear::EQQuestion::change(question);
     for (auto _ : state) {
-        auto part =
-            ear::MusicDSP::renderEQChangePart(excerpt, ear::MusicDSP::outputSampleRate, question, true);
-        benchmark::DoNotOptimize(part);
+        auto pair = ear::MusicDSP::renderEQPairFromMatched(excerpt, ear::MusicDSP::outputSampleRate, change);
+        benchmark::DoNotOptimize(pair);
     }
 }
 BENCHMARK(firstPartOnLongestExcerpt)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,7 @@
 // Gated K-weighted loudness (one channel, linear scale) and matching a buffer to it.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Biquad.hpp"
 #include "EarTrainingCore/EQMaterial.hpp"
@@ -116,8 +117,13 @@ SampleBuffer normalizeLoudness(const SampleBuffer& buffer, int sampleRate) {
 }
 
 EQPair renderEQPair(const SampleBuffer& material, int sampleRate, const EQGrid::Change& change) {
-    EQPair pair{material, {}};
-    detail::matchLoudness(pair.plain, sampleRate);
+    SampleBuffer plain = material;
+    detail::matchLoudness(plain, sampleRate);
+    return renderEQPairFromMatched(std::move(plain), sampleRate, change);
+}
+
+EQPair renderEQPairFromMatched(SampleBuffer matched, int sampleRate, const EQGrid::Change& change) {
+    EQPair pair{std::move(matched), {}};
     pair.changed = applyEQChange(pair.plain, sampleRate, change);
     detail::matchLoudness(pair.changed, sampleRate);
 

@@ -216,6 +216,12 @@ TEST(EQQuestion, ReferenceIsThePlainTextureAndTargetTheChangedOne) {
     const int rate = dsp::outputSampleRate;
     const dsp::EQPair pair =
         dsp::renderEQPair(dsp::renderTexture(4, rate, dsp::textureSeconds), rate, *EQQuestion::change(q));
+    // Material matched ahead gives the same pair, sample for sample.
+    const SampleBuffer texture = dsp::renderTexture(4, rate, dsp::textureSeconds);
+    const dsp::EQPair ahead =
+        dsp::renderEQPairFromMatched(dsp::normalizeLoudness(texture, rate), rate, *EQQuestion::change(q));
+    EXPECT_EQ(ahead.plain, pair.plain);
+    EXPECT_EQ(ahead.changed, pair.changed);
     EXPECT_EQ(dsp::render(q, true, rate), pair.plain);
     EXPECT_EQ(dsp::render(q, false, rate), pair.changed);
     EXPECT_NE(pair.plain, pair.changed);

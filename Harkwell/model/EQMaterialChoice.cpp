@@ -36,6 +36,7 @@ struct EQMaterialChoice::Shared {
     std::mutex lock;
     std::condition_variable settled;
     QString kind;
+    // Matched to the loudness target as they were prepared.
     std::shared_ptr<const std::vector<ear::SampleBuffer>> excerpts;
     std::uint64_t generation = 0;  // of the latest preparation
     bool running = false;
@@ -165,7 +166,14 @@ void EQMaterialChoice::prepare(std::uint64_t seed, int count) {
     watcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start([promise, path = std::filesystem::path(utf8(path_)), seed, count] {
-        promise->addResult(material::prepareExcerpts(path, seed, count));
+        material::MaterialResult result = material::prepareExcerpts(path, seed, count);
+        // Matched to the loudness target here, once: a question's pair then starts from it.
+        if (auto* prepared = std::get_if<material::PreparedMaterial>(&result)) {
+            for (material::Excerpt& excerpt : prepared->excerpts)
+                excerpt.samples =
+                    ear::MusicDSP::normalizeLoudness(excerpt.samples, ear::MusicDSP::outputSampleRate);
+        }
+        promise->addResult(std::move(result));
         promise->finish();
     });
 }
@@ -213,7 +221,7 @@ Renderer EQMaterialChoice::renderer(Renderer inner) const {
                 const auto change = ear::EQQuestion::change(question);
                 if (!change) throw ear::AudioRenderException(ear::AudioRenderError::invalidParameters);
                 pair = std::make_shared<const ear::MusicDSP::EQPair>(
-                    ear::MusicDSP::renderEQPair(excerpt, sampleRate, *change));
+                    ear::MusicDSP::renderEQPairFromMatched(excerpt, sampleRate, *change));
                 std::lock_guard guard(shared->pairLock);
                 shared->pairMaterial = &excerpt;
                 shared->pairExcerpts = excerpts;

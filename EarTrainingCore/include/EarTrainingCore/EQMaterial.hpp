@@ -29,6 +29,9 @@ struct EQPair {
 // peaks above the ceiling both are scaled by the same factor: they stay equally loud, only
 // quieter. Silent material comes back unscaled.
 EQPair renderEQPair(const SampleBuffer& material, int sampleRate, const EQGrid::Change& change);
+// The same from material already matched (normalizeLoudness), sample for sample: material that
+// serves many questions is matched once, ahead of them.
+EQPair renderEQPairFromMatched(SampleBuffer matched, int sampleRate, const EQGrid::Change& change);
 
 // One part of an eq question that names its bands (EQQuestion::change), played on `material`:
 // the plain version for the reference, the changed one for the target. Throws
