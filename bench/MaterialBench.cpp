@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Preparing a round's excerpts of the user's music: ten excerpts of 10-30 s from a five-minute
-// stereo FLAC, on one thread. Goal: 300 ms at most for the 44 100 Hz file.
+// stereo FLAC, its excerpts decoded side by side on threads of their own. Goal: 300 ms at
+// most for the 44 100 Hz file.
 //   build/bench/MaterialBench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "EarTrainingCore/EQMaterial.hpp"
+#include "EarTrainingCore/EQQuestion.hpp"
 #include "EarTrainingCore/QuestionSelection.hpp"
 #include "material/MaterialExcerpts.hpp"
 
@@ -75,6 +78,31 @@ void prepareRound(benchmark::State& state) {
     fs::remove(file);
 }
 BENCHMARK(prepareRound)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a question that names two bands costs before its first sound, on the longest excerpt
+// (30 s): the reference is matched together with the changed version, so both are made.
+// Goal: well under the 50 ms from the click to the first sound.
+void firstPartOnLongestExcerpt(benchmark::State& state) {
+    ear::SampleBuffer excerpt(static_cast<std::size_t>(30 * ear::MusicDSP::outputSampleRate));
+    ear::SeededGenerator noise(3);
+    for (std::size_t n = 0; n < excerpt.size(); ++n) {
+        const double t = static_cast<double>(n) / ear::MusicDSP::outputSampleRate;
+        excerpt[n] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 220.0 * t) +
+                                        0.05 * (static_cast<double>(noise.next() >> 11) * 0x1p-52 - 1.0));
+    }
+    ear::Question question;
+    question.category = ear::TrainingCategory::eq;
+    question.spacing = "thirdOctave";
+    question.bands = std::vector<ear::BandChange>{{125.0, 6.0}, {2000.0, -3.0}};
+    // As the program holds it: matched to the loudness target when the excerpts were prepared.
+    excerpt = ear::MusicDSP::normalizeLoudness(excerpt, ear::MusicDSP::outputSampleRate);
+    const auto change = *ear::EQQuestion::change(question);
+    for (auto _ : state) {
+        auto pair = ear::MusicDSP::renderEQPairFromMatched(excerpt, ear::MusicDSP::outputSampleRate, change);
+        benchmark::DoNotOptimize(pair);
+    }
+}
+BENCHMARK(firstPartOnLongestExcerpt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -74,7 +74,10 @@ std::vector<std::pair<std::string, std::string>> Bank::translations() const {
         add(exercise.title);
         add(exercise.description);
         add(exercise.meta);
-        for (const BankFilter& filter : exercise.filters) add(filter.label);
+        for (const BankFilter& filter : exercise.filters) {
+            add(filter.label);
+            add(filter.description);
+        }
         for (const LocalizedText& label : exercise.optionLabels) add(label);
         for (const BankQuestion& question : exercise.questions) {
             add(question.texts.hint);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "EarTrainingCore/Bank.hpp"
+#include "EarTrainingCore/EQQuestion.hpp"
 
 namespace ear {
 
@@ -98,12 +99,36 @@ public:
                 }
             }
         }
+        eqOptions(q, at);
         audible(q.frequency, at + "/frequency");
         audible(q.referenceFrequency, at + "/referenceFrequency");
         bothLanguages(bankQuestion.texts.hint, at + "/hint");
         bothLanguages(bankQuestion.texts.label, at + "/label");
         bothLanguages(bankQuestion.texts.referenceDisplay, at + "/referenceDisplay");
         bothLanguages(bankQuestion.texts.answerDisplay, at + "/answerDisplay");
+    }
+
+    // A question with bands is answered by naming bands: each option's id spells as many bands
+    // and directions as it changes, on its grid, and the answer's are the bands it changes.
+    void eqOptions(const Question& q, const std::string& at) {
+        const auto change = EQQuestion::change(q);
+        if (!change) return;
+        for (std::size_t i = 0; i < q.options.size(); ++i) {
+            const AnswerOption& option = q.options[i];
+            const auto answers = EQQuestion::answersOf(option.id);
+            bool fits = answers && answers->size() == change->cells.size();
+            for (std::size_t a = 0; fits && a < answers->size(); ++a)
+                fits = EQGrid::isOnGrid((*answers)[a].band, change->spacing);
+            if (!fits) {
+                report(
+                    at + "/options/" + std::to_string(i) + "/id",
+                    quoted(option.id) + " does not name " +
+                        (change->cells.size() == 1 ? "a band and a direction" : "two bands and directions") +
+                        " of the question's grid (\"2000+\", \"125-/2000+\")");
+            } else if (option.id == q.answer && !EQScoring::score(*change, *answers).correct()) {
+                report(at + "/answer", quoted(q.answer) + " is not the bands the question changes");
+            }
+        }
     }
 
     void exercise(const BankExercise& exercise, const std::string& at) {
@@ -126,6 +151,8 @@ public:
             const std::string pointer = at + "/filters/" + std::to_string(f);
             unique(filterIDs, filter.id, f, pointer + "/id", "filter");
             bothLanguages(filter.label, pointer + "/label");
+            if (!filter.description.zh.empty() || !filter.description.en.empty())
+                bothLanguages(filter.description, pointer + "/description");
             if (filter.questionIDs.empty()) report(pointer + "/questionIDs", "admits no question");
             for (std::size_t i = 0; i < filter.questionIDs.size(); ++i) {
                 if (!questionIDs.contains(filter.questionIDs[i])) {

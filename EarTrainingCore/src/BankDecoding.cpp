@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <sstream>
 
 #include "BoundedJson.hpp"
 #include "QuestionFields.hpp"
 #include "EarTrainingCore/Bank.hpp"
+#include "EarTrainingCore/EQQuestion.hpp"
 #include "EarTrainingCore/SoundBounds.hpp"
 
 namespace ear {
@@ -191,12 +193,73 @@ void expectAnswerable(const Question& q, const Where& where) {
     if (!answerable) fail(where.child("answer"), "\"" + q.answer + "\" is not the id of any option");
 }
 
+std::string decimal(double value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << value;
+    return text.str();
+}
+
+BandChange readBandChange(Json& value, const Where& where) {
+    expectObject(value, where);
+    BandChange band;
+    band.frequency = required(value, where, "frequency", readNumber);
+    band.gain = required(value, where, "gain", readNumber);
+    return band;
+}
+
+// The grid form of an eq question, a bank's alone: a spacing and one or two bands on it, each
+// at a band's nominal centre with a gain of the grid. Scoring measures distances on the grid,
+// so a band off it is a fault here rather than a question that cannot be scored.
+void readBandChanges(Json& object, const Where& where, Question& q) {
+    q.spacing = optional(object, where, "spacing", readString);
+    q.bands = optional(object, where, "bands", listOf(readBandChange));
+    if (!q.spacing && !q.bands) return;
+    if (q.category != TrainingCategory::eq) {
+        fail(where.child(q.bands ? "bands" : "spacing"), "only an eq question names bands");
+    }
+    if (!q.spacing) fail(where.child("spacing"), "is required with bands (\"octave\" or \"thirdOctave\")");
+    const auto spacing = EQQuestion::spacingNamed(*q.spacing);
+    if (!spacing) {
+        fail(where.child("spacing"), "\"" + *q.spacing + "\" is not a spacing (octave, thirdOctave)");
+    }
+    const Where list = where.child("bands");
+    if (!q.bands) fail(list, "is required with a spacing");
+    if (q.frequency || q.gain) {
+        fail(where.child(q.frequency ? "frequency" : "gain"),
+             "a question with bands gives no frequency or gain");
+    }
+    if (q.bands->empty() || q.bands->size() > 2) fail(list, "an eq question changes one or two bands");
+    const bool octaves = *spacing == EQGrid::BandSpacing::octave;
+    std::vector<EQGrid::Band> steps;
+    for (std::size_t i = 0; i < q.bands->size(); ++i) {
+        const BandChange& band = (*q.bands)[i];
+        const Where at = list.at(i);
+        const auto step = EQQuestion::bandAtCentre(band.frequency);
+        if (!step || !EQGrid::isOnGrid(*step, *spacing)) {
+            fail(at.child("frequency"), decimal(band.frequency) + " Hz is not the centre of " +
+                                            (octaves ? "an octave band (31.5 Hz to 16 kHz)"
+                                                     : "a third-octave band (40 Hz to 16 kHz)"));
+        }
+        if (std::trunc(band.gain) != band.gain || !(std::abs(band.gain) <= 12.0) ||
+            !EQGrid::isGridGain(static_cast<int>(band.gain))) {
+            fail(at.child("gain"),
+                 decimal(band.gain) + " dB is not a gain of the grid (±12, ±9, ±6, ±4, ±3, ±2 or ±1)");
+        }
+        steps.push_back(*step);
+    }
+    if (steps.size() == 2 && std::abs(steps[0].step - steps[1].step) < EQGrid::minimumPairSeparation) {
+        fail(list.at(1).child("frequency"), "two bands must lie at least an octave apart");
+    }
+}
+
 // Written in place: a question is large, and moving a thousand of them into their list cost
 // as much as reading them.
 void readQuestion(Json& value, const Where& where, BankQuestion& read) {
     expectObject(value, where);
     Question& q = read.question;
     detail::readQuestionFields(value, where, questionFields, q);
+    readBandChanges(value, where, q);
     // Without options of its own a question offers its exercise's, filled in (and its answer
     // checked) once the whole exercise is read.
     std::optional<std::vector<OptionTexts>> given = optional(value, where, "options", listOf(readOption));
@@ -233,6 +296,7 @@ BankFilter readFilter(Json& value, const Where& where) {
     BankFilter filter;
     filter.id = required(value, where, "id", readID);
     filter.label = required(value, where, "label", readText);
+    filter.description = optional(value, where, "description", readText).value_or(LocalizedText{});
     filter.questionIDs = required(value, where, "questionIDs", listOf(readString));
     return filter;
 }

@@ -2,9 +2,11 @@
 // Gated K-weighted loudness (one channel, linear scale) and matching a buffer to it.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Biquad.hpp"
 #include "EarTrainingCore/EQMaterial.hpp"
+#include "EarTrainingCore/EQQuestion.hpp"
 #include "MusicDSPInternal.hpp"
 #include "SampleVectors.hpp"
 
@@ -115,8 +117,13 @@ SampleBuffer normalizeLoudness(const SampleBuffer& buffer, int sampleRate) {
 }
 
 EQPair renderEQPair(const SampleBuffer& material, int sampleRate, const EQGrid::Change& change) {
-    EQPair pair{material, {}};
-    detail::matchLoudness(pair.plain, sampleRate);
+    SampleBuffer plain = material;
+    detail::matchLoudness(plain, sampleRate);
+    return renderEQPairFromMatched(std::move(plain), sampleRate, change);
+}
+
+EQPair renderEQPairFromMatched(SampleBuffer matched, int sampleRate, const EQGrid::Change& change) {
+    EQPair pair{std::move(matched), {}};
     pair.changed = applyEQChange(pair.plain, sampleRate, change);
     detail::matchLoudness(pair.changed, sampleRate);
 
@@ -129,6 +136,20 @@ EQPair renderEQPair(const SampleBuffer& material, int sampleRate, const EQGrid::
         detail::scaleInPlace(pair.changed.data(), pair.changed.size(), gain);
     }
     return pair;
+}
+
+SampleBuffer renderEQChangePart(const SampleBuffer& material, int sampleRate, const Question& question,
+                                bool reference) {
+    const auto change = EQQuestion::change(question);
+    if (!change) throw AudioRenderException(AudioRenderError::invalidParameters);
+    // The reference depends on the change too: a pair brought under the ceiling is scaled as one.
+    EQPair pair = renderEQPair(material, sampleRate, *change);
+    return reference ? std::move(pair.plain) : std::move(pair.changed);
+}
+
+SampleBuffer renderEQChangePart(int sampleRate, const Question& question, bool reference) {
+    return renderEQChangePart(renderTexture(question.seed.value_or(1u), sampleRate, textureSeconds),
+                              sampleRate, question, reference);
 }
 
 }  // namespace ear::MusicDSP

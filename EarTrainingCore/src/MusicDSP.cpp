@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "MusicDSPInternal.hpp"
+#include "EarTrainingCore/EQMaterial.hpp"
 #include "SampleVectors.hpp"
 
 namespace ear {
@@ -90,6 +91,10 @@ SampleBuffer renderWith(const Question& question, bool reference, int sampleRate
                                           question.frequency.value_or(0.0), question.duration.value_or(1.0));
         break;
     case TrainingCategory::eq:
+        if (question.bands) {
+            buffer = renderEQChangePart(sampleRate, question, reference);
+            break;
+        }
         buffer = kernels.eqSegment(question.seed.value_or(1u), sampleRate, reference,
                                    question.frequency.value_or(0.0), question.gain.value_or(0.0));
         break;

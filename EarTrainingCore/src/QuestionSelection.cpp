@@ -115,6 +115,8 @@ AudibleIdentity::AudibleIdentity(const Question& question) {
         sourceSeed = question.seed;
         targetHz = question.frequency;
         gain = question.gain;
+        spacing = question.spacing;
+        if (question.bands) bands = *question.bands;
         return;
     case TrainingCategory::progression: shape = shapeSequence; break;
     case TrainingCategory::single:

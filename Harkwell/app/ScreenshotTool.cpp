@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // harkwell_screenshots: renders the main screens in Chinese and English to PNG files.
-//   harkwell_screenshots [output-directory]   (default: screenshots in the working directory)
+//   harkwell_screenshots [output-directory [--eq]]   (default: screenshots in the working directory;
+//   --eq: only the EQ levels)
 // Runs on any Qt platform; use QT_QPA_PLATFORM=offscreen without a display.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -297,6 +298,61 @@ bool shootBanks(const QString& language, const QString& directory) {
     return ok;
 }
 
+// The EQ levels: the list of levels, a third-octave question answered, a two-band question
+// revealed with how far off the answer was, and the review with partial credit.
+bool shootEQLevels(const QString& language, const QString& directory) {
+    harkwell::ViewRig rig;
+    rig.storeLanguage(language);
+    rig.useBanks(true);
+
+    QQuickView view;
+    AppModel* model = loadRootView(rig, view);
+    if (!model) return false;
+    view.resize(815, 1000);
+    view.show();
+    if (!waitFor([&] { return model->banksLoaded(); })) {
+        std::fputs("the banks were not loaded\n", stderr);
+        return false;
+    }
+    Shooter shooter(view, directory);
+    const QString suffix = QLatin1Char('-') + language;
+
+    model->openCategory(QStringLiteral("harkwell.eq-levels/eq-levels"));
+    model->setFilterID(QStringLiteral("level-05"));
+    view.resize(815, 2300);
+    bool ok = shooter.shoot(QStringLiteral("eq-levels-list") + suffix);
+    view.resize(815, 665);
+    ok = shooter.shoot(QStringLiteral("eq-levels-window") + suffix) && ok;
+
+    view.resize(815, 1300);
+    model->setMode(harkwell::Training::TrainingMode::Normal);
+    model->flow()->setAnswerSeconds(60);
+    model->flow()->setRevealSeconds(60);
+    model->setFilterID(QStringLiteral("level-13"));
+    model->startRound();
+    ok = playToAnswering(rig, *model) && ok;
+    model->answer(wrongOption(*model));
+    ok = shooter.shoot(QStringLiteral("eq-third-octave-revealed") + suffix) && ok;
+    model->goHome();
+
+    model->openCategory(QStringLiteral("harkwell.eq-levels/eq-levels"));
+    model->setFilterID(QStringLiteral("level-18"));
+    model->startRound();
+    ok = playToAnswering(rig, *model) && ok;
+    model->answer(wrongOption(*model));
+    ok = shooter.shoot(QStringLiteral("eq-two-band-revealed") + suffix) && ok;
+    for (int number = 2; ok; ++number) {
+        model->nextQuestion();
+        if (model->flow()->phase() == harkwell::Training::SessionPhase::Ended) break;
+        ok = playToAnswering(rig, *model);
+        model->answer(number % 3 == 0 ? correctOption(*model) : wrongOption(*model));
+    }
+    view.resize(815, 1500);
+    ok = shooter.shoot(QStringLiteral("eq-review") + suffix) && ok;
+    model->goHome();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -312,7 +368,15 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     bool ok = true;
+    // "--eq" shoots only the EQ levels.
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("--eq")) {
+        for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")})
+            ok = shootEQLevels(language, directory) && ok;
+        QSettings().remove(QStringLiteral("trainingLanguage"));
+        return ok ? 0 : 1;
+    }
     for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")}) {
+        ok = shootEQLevels(language, directory) && ok;
         ok = shootLanguage(language, directory) && ok;
         ok = shootBanks(language, directory) && ok;
     }

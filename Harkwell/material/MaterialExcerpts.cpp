@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <future>
 #include <numbers>
+#include <utility>
 
 #include "EarTrainingCore/QuestionSelection.hpp"
 #include "SoundFileDecoding.hpp"
@@ -44,11 +46,9 @@ void fadeEnds(ear::SampleBuffer& samples) {
     }
 }
 
-// One excerpt of the file, its length and start drawn from the generator; a skip record if the
-// file cannot give one.
-std::variant<Excerpt, SkippedFile> excerptOf(const fs::path& file, ear::SeededGenerator& generator) {
-    // Drawn before the file is opened, so that an unreadable file uses up as many draws as any.
-    const double lengthDraw = unitInterval(generator), startDraw = unitInterval(generator);
+// One excerpt of the file, its length and start given by two draws in 0 ... 1; a skip record if
+// the file cannot give one.
+std::variant<Excerpt, SkippedFile> excerptOf(const fs::path& file, double lengthDraw, double startDraw) {
     SoundFile sound(file);
     if (sound.failure()) return SkippedFile{file, SkipReason::unreadable, sound.failure()->detail};
     if (sound.seconds() < shortestExcerptSeconds) return SkippedFile{file, SkipReason::tooShort, {}};
@@ -95,29 +95,73 @@ MaterialResult prepareExcerpts(const fs::path& fileOrFolder, std::uint64_t seed,
     for (std::size_t i = files.size(); i > 1; --i)
         std::swap(files[i - 1], files[static_cast<std::size_t>(generator.next() % i)]);
 
+    // Every attempt takes two draws, made before its file is opened, so the draws of attempt k
+    // do not depend on how earlier attempts went.
+    std::vector<double> draws;
+    const auto drawsOf = [&](std::size_t attempt) {
+        while (draws.size() < 2 * attempt + 2) draws.push_back(unitInterval(generator));
+        return std::pair(draws[2 * attempt], draws[2 * attempt + 1]);
+    };
+
     PreparedMaterial prepared;
+    const auto wanted = static_cast<std::size_t>(std::max(count, 0));
     // Files that gave an excerpt, to draw from again, and how often each has failed since: a
     // damaged file may give some excerpts and not others, and leaves after a few failures.
     std::vector<std::pair<fs::path, int>> usable;
-    std::size_t nextUnopened = 0, nextReused = 0;
-    while (prepared.excerpts.size() < static_cast<std::size_t>(std::max(count, 0))) {
-        fs::path file;
-        if (nextUnopened < files.size()) file = files[nextUnopened++];
-        else if (!usable.empty()) file = usable[nextReused++ % usable.size()].first;
-        else return MaterialFailure{MaterialError::nothingReadable, std::move(prepared.skipped)};
+    std::size_t nextUnopened = 0, nextReused = 0, attempt = 0;
+    while (prepared.excerpts.size() < wanted) {
+        // The attempts still needed, planned as if each will succeed, are decoded side by side.
+        // Taken in order, the outcomes decide as one attempt after another would; after a
+        // failure the rest of the plan may no longer hold, and is planned again.
+        struct Planned {
+            fs::path file;
+            std::size_t attempt;
+        };
+        std::vector<Planned> plan;
+        std::vector<std::pair<fs::path, int>> assumedUsable = usable;
+        std::size_t unopened = nextUnopened, reused = nextReused;
+        for (std::size_t n = prepared.excerpts.size(); n < wanted; ++n) {
+            fs::path file;
+            if (unopened < files.size()) {
+                file = files[unopened++];
+                assumedUsable.emplace_back(file, 0);
+            } else if (!assumedUsable.empty()) {
+                file = assumedUsable[reused++ % assumedUsable.size()].first;
+            } else {
+                break;
+            }
+            plan.push_back({std::move(file), attempt + plan.size()});
+        }
+        if (plan.empty()) return MaterialFailure{MaterialError::nothingReadable, std::move(prepared.skipped)};
 
-        auto outcome = excerptOf(file, generator);
-        const auto known =
-            std::find_if(usable.begin(), usable.end(), [&](const auto& u) { return u.first == file; });
-        if (auto* excerpt = std::get_if<Excerpt>(&outcome)) {
-            if (known == usable.end()) usable.emplace_back(file, 0);
-            prepared.excerpts.push_back(std::move(*excerpt));
-        } else {
+        std::vector<std::future<std::variant<Excerpt, SkippedFile>>> outcomes;
+        for (const Planned& planned : plan) {
+            const auto [lengthDraw, startDraw] = drawsOf(planned.attempt);
+            outcomes.push_back(std::async(std::launch::async, [file = planned.file, lengthDraw, startDraw] {
+                return excerptOf(file, lengthDraw, startDraw);
+            }));
+        }
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            const fs::path& file = plan[i].file;
+            if (nextUnopened < files.size()) ++nextUnopened;
+            else ++nextReused;
+            ++attempt;
+            auto outcome = outcomes[i].get();
+            const auto known =
+                std::find_if(usable.begin(), usable.end(), [&](const auto& u) { return u.first == file; });
+            if (auto* excerpt = std::get_if<Excerpt>(&outcome)) {
+                if (known == usable.end()) usable.emplace_back(file, 0);
+                prepared.excerpts.push_back(std::move(*excerpt));
+                continue;
+            }
             if (known != usable.end() && ++known->second >= failuresBeforeDropping) usable.erase(known);
             // Named once, however often it failed.
             if (std::none_of(prepared.skipped.begin(), prepared.skipped.end(),
                              [&](const SkippedFile& skipped) { return skipped.file == file; }))
                 prepared.skipped.push_back(std::get<SkippedFile>(std::move(outcome)));
+            // The later outcomes were decoded for a plan that no longer holds; waited for (a
+            // future's destructor waits anyway) and dropped.
+            break;
         }
     }
     return prepared;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "AppModel.hpp"
 
+#include "EQWords.hpp"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPromise>
@@ -29,7 +31,9 @@ const QString titleSeparator = QStringLiteral(" · ");
 AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Catalog()> loader,
                    Renderer renderer, std::unique_ptr<Clock> clock, BankSource banks, QObject* parent)
     : QObject(parent),
-      driver_(new SessionDriver(std::move(backend), std::move(renderer), std::move(clock), this)),
+      material_(new EQMaterialChoice(this)),
+      driver_(new SessionDriver(std::move(backend), material_->renderer(std::move(renderer)),
+                                std::move(clock), this)),
       history_(new PracticeHistory(this)) {
     try {
         catalog_ = loader();
@@ -226,6 +230,7 @@ QVariantList AppModel::contentFilters() const {
             list.append(QVariantMap{
                 {QStringLiteral("id"), qs(filter.id)},
                 {QStringLiteral("label"), qs(filter.label.in(ear::TextLanguage::zh))},
+                {QStringLiteral("description"), qs(filter.description.in(ear::TextLanguage::zh))},
                 {QStringLiteral("count"),
                  QVariant::fromValue(static_cast<qlonglong>(filter.questionIDs.size()))},
             });
@@ -241,6 +246,13 @@ QVariantList AppModel::contentFilters() const {
         });
     }
     return list;
+}
+
+bool AppModel::offersMaterial() const {
+    const BankCard* card = chosenBankCard();
+    if (!card) return false;
+    return std::any_of(card->exercise->questions.begin(), card->exercise->questions.end(),
+                       [](const ear::BankQuestion& q) { return q.question.bands.has_value(); });
 }
 
 std::vector<ear::Question> AppModel::filteredQuestions() const {
@@ -334,8 +346,14 @@ QString AppModel::verdict() const {
     }
     const ear::Question* question = round.currentQuestion();
     const QString correctLabel = question ? RoundState::optionLabel(*question, question->answer) : QString();
-    return localized(outcome) + titleSeparator + localized(QStringLiteral("正确答案")) + QStringLiteral(" ") +
-           localized(correctLabel);
+    // An answer that names bands is told how far off it was.
+    QString off;
+    if (question && result) {
+        if (const auto judged = EQWords::verdictOn(*question, result->selected))
+            off = EQWords::howFarOff(*judged);
+    }
+    return localized(outcome) + (off.isEmpty() ? QString() : titleSeparator + off) + titleSeparator +
+           localized(QStringLiteral("正确答案")) + QStringLiteral(" ") + localized(correctLabel);
 }
 
 // ---- Navigation and rounds ----
@@ -377,6 +395,8 @@ void AppModel::configure(ear::TrainingCategory category, const QString& bankCard
         emit filterIDChanged();
     }
     emit poolChanged();
+    // The user's music is decoded while the round is set up, so its first sound does not wait.
+    if (offersMaterial()) material_->prepare(random_.next(), static_cast<int>(roundSize));
     setScreen(Screen::configuration);
 }
 

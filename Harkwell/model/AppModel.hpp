@@ -17,6 +17,7 @@
 
 #include "BankLibrary.hpp"
 #include "Clock.hpp"
+#include "EQMaterialChoice.hpp"
 #include "PracticeHistory.hpp"
 #include "RenderPool.hpp"
 #include "RoundState.hpp"
@@ -59,6 +60,10 @@ class AppModel : public QObject {
     Q_PROPERTY(harkwell::RoundState* flow READ flow CONSTANT)
     Q_PROPERTY(harkwell::RoundReview* review READ review CONSTANT)
     Q_PROPERTY(harkwell::PracticeHistory* history READ history CONSTANT)
+    // What equalisation questions that name their bands play on, and whether the chosen
+    // exercise has such questions (its configuration then offers the choice).
+    Q_PROPERTY(harkwell::EQMaterialChoice* material READ material CONSTANT)
+    Q_PROPERTY(bool offersMaterial READ offersMaterial NOTIFY categoryChanged)
 
 public:
     enum class Screen { home, frequencyModes, configuration, session };
@@ -118,6 +123,8 @@ public:
     RoundState* flow() const { return driver_->flow(); }
     RoundReview* review() const { return driver_->review(); }
     PracticeHistory* history() const { return history_; }
+    EQMaterialChoice* material() const { return material_; }
+    bool offersMaterial() const;
 
     // C++ readings.
     const std::optional<ear::Catalog>& catalog() const { return catalog_; }
@@ -197,6 +204,8 @@ private:
     QString bankCard_;
     QString filterID_ = QStringLiteral("mixed");
     ear::TrainingMode mode_ = ear::TrainingMode::normal;
+    // Before the driver, whose renderer reads it.
+    EQMaterialChoice* material_ = nullptr;
     SessionDriver* driver_ = nullptr;
     PracticeHistory* history_ = nullptr;
     ear::SystemRandomSource random_;

@@ -3,9 +3,12 @@
 
 #include <utility>
 
+#include "EQWords.hpp"
+#include "Localization.hpp"
 #include "PlaybackMessages.hpp"
 #include "PlaybackSequence.hpp"
 #include "Utf8.hpp"
+#include "EarTrainingCore/EQQuestion.hpp"
 
 namespace harkwell {
 
@@ -27,6 +30,8 @@ RoundReview::RoundReview(RoundState* flow, NativeAudio* audio, Renderer renderer
     connect(flow, &RoundState::phaseChanged, this, &RoundReview::changed);
     connect(flow, &RoundState::questionChanged, this, &RoundReview::changed);
     connect(flow, &RoundState::resultChanged, this, &RoundReview::changed);
+    // How far off an answer was is worded in the interface language.
+    connect(Localization::instance(), &Localization::languageChanged, this, &RoundReview::changed);
 }
 
 RoundReview::~RoundReview() { cancelTask(); }
@@ -43,7 +48,16 @@ QVariantList RoundReview::rows() const {
         const auto& answer = i < answers.size() ? answers[i] : std::nullopt;
         const bool answered = answer.has_value();
         const bool timedOut = answered && !answer->selected;
+        // Partial credit for questions that name bands: points out of ten (unanswered: none).
+        QString points, off;
+        if (isScored(question)) {
+            const auto verdict = answered ? EQWords::verdictOn(question, answer->selected) : std::nullopt;
+            points = pointsText(verdict ? verdict->sixths : 0);
+            if (verdict) off = EQWords::howFarOff(*verdict);
+        }
         list.append(QVariantMap{
+            {QStringLiteral("points"), points},
+            {QStringLiteral("off"), off},
             {QStringLiteral("number"), static_cast<int>(i) + 1},
             {QStringLiteral("correctLabel"), RoundState::optionLabel(question, question.answer)},
             {QStringLiteral("answerLabel"),
@@ -54,6 +68,45 @@ QVariantList RoundReview::rows() const {
         });
     }
     return list;
+}
+
+bool RoundReview::isScored(const ear::Question& question) {
+    return ear::EQQuestion::change(question).has_value();
+}
+
+QString RoundReview::pointsText(int sixths) {
+    return QString::number(sixths / 6.0, 'f', sixths % 6 == 0 ? 0 : 1);
+}
+
+bool RoundReview::hasPoints() const {
+    const ear::TrainingState* round = this->round();
+    if (!round) return false;
+    for (const ear::Question& question : round->questions())
+        if (isScored(question)) return true;
+    return false;
+}
+
+QString RoundReview::pointsTotal() const {
+    const ear::TrainingState* round = this->round();
+    if (!round) return {};
+    const auto& questions = round->questions();
+    const auto& answers = round->answers();
+    int sixths = 0;
+    for (std::size_t i = 0; i < questions.size() && i < answers.size(); ++i) {
+        if (!answers[i] || !isScored(questions[i])) continue;
+        if (const auto verdict = EQWords::verdictOn(questions[i], answers[i]->selected))
+            sixths += verdict->sixths;
+    }
+    return pointsText(sixths);
+}
+
+int RoundReview::pointsPossible() const {
+    const ear::TrainingState* round = this->round();
+    if (!round) return 0;
+    int possible = 0;
+    for (const ear::Question& question : round->questions())
+        if (isScored(question)) possible += ear::EQScoring::pointsPerQuestion;
+    return possible;
 }
 
 int RoundReview::questionCount() const { return round() ? static_cast<int>(round()->questions().size()) : 0; }

@@ -33,6 +33,12 @@ class RoundReview : public QObject {
     Q_PROPERTY(int questionCount READ questionCount NOTIFY changed)
     Q_PROPERTY(int correctCount READ correctCount NOTIFY changed)
     Q_PROPERTY(int missedCount READ missedCount NOTIFY changed)
+    // Partial credit, for rounds of equalisation questions that name bands: each such row's
+    // "points" (out of ten; "" for other questions) and "off" (how far off a wrong answer was,
+    // in the interface language), and the round's total out of pointsPossible.
+    Q_PROPERTY(bool hasPoints READ hasPoints NOTIFY changed)
+    Q_PROPERTY(QString pointsTotal READ pointsTotal NOTIFY changed)
+    Q_PROPERTY(int pointsPossible READ pointsPossible NOTIFY changed)
     // The row whose sound is being rendered or played, -1 when none.
     Q_PROPERTY(int playingRow READ playingRow NOTIFY playbackChanged)
     // Why the last replay stopped short ("" when it did not), and the row it was playing.
@@ -51,6 +57,9 @@ public:
     int questionCount() const;
     int correctCount() const;
     int missedCount() const;
+    bool hasPoints() const;
+    QString pointsTotal() const;
+    int pointsPossible() const;
     int playingRow() const { return playingRow_; }
     QString errorMessage() const { return errorMessage_; }
     int failedRow() const { return failedRow_; }
@@ -71,6 +80,9 @@ signals:
 
 private:
     const ear::TrainingState* round() const;
+    static bool isScored(const ear::Question& question);
+    // Points from sixths: "7", "6.7".
+    static QString pointsText(int sixths);
     void setPlayback(int playingRow, int failedRow, const QString& message);
     // Cancels the running replay and makes every ticket handed out so far stale.
     void cancelTask();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "RoundState.hpp"
 
+#include "EQWords.hpp"
+
 #include "EarTrainingCore/SoundBounds.hpp"
 
 #include <algorithm>
@@ -80,8 +82,10 @@ void RoundState::announceChanges(const ear::TrainingState& before) {
 QVariantMap RoundState::questionMap(const ear::Question& question) {
     QVariantList options;
     for (const auto& option : question.options) {
-        options.append(
-            QVariantMap{{QStringLiteral("id"), qs(option.id)}, {QStringLiteral("label"), qs(option.label)}});
+        // "spoken": what a screen reader says for an option that names bands, "" for others.
+        options.append(QVariantMap{{QStringLiteral("id"), qs(option.id)},
+                                   {QStringLiteral("label"), qs(option.label)},
+                                   {QStringLiteral("spoken"), EQWords::spokenAnswer(option.id)}});
     }
     return QVariantMap{
         {QStringLiteral("id"), qs(question.id)},

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Banks.hpp"
+#include "EQLevelsBank.hpp"
 #include "IntervalsBank.hpp"
 
 namespace {
@@ -40,17 +41,19 @@ catalog::Json buildCatalog() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The only bank so far; named so that more can follow without another tool.
-    const bool intervals =
-        argc >= 3 && std::string_view(argv[1]) == "--bank" && std::string_view(argv[2]) == "intervals";
-    const int first = intervals ? 3 : 1;
-    if (argc > first + 1 || (argc >= 2 && std::string_view(argv[1]).starts_with("--") && !intervals)) {
-        std::cerr << "usage: make_catalog [--bank intervals] [output.json]\n";
+    // The shipped banks, each by its name after --bank.
+    const std::string_view bankName =
+        argc >= 3 && std::string_view(argv[1]) == "--bank" ? std::string_view(argv[2]) : std::string_view();
+    const bool knownBank = bankName == "intervals" || bankName == "eq-levels";
+    const int first = knownBank ? 3 : 1;
+    if (argc > first + 1 || (argc >= 2 && std::string_view(argv[1]).starts_with("--") && !knownBank)) {
+        std::cerr << "usage: make_catalog [--bank intervals|eq-levels] [output.json]\n";
         return 2;
     }
     try {
-        const std::string text =
-            intervals ? catalog::bankText(catalog::intervalsBank()) : buildCatalog().dump(1) + "\n";
+        const std::string text = bankName == "intervals"   ? catalog::bankText(catalog::intervalsBank())
+                                 : bankName == "eq-levels" ? catalog::bankText(catalog::eqLevelsBank())
+                                                           : buildCatalog().dump(1) + "\n";
         if (argc == first) {
             std::cout << text;
             return std::cout ? 0 : 1;

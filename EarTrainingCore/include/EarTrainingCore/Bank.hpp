@@ -57,6 +57,8 @@ struct BankQuestion {
 struct BankFilter {
     std::string id;
     LocalizedText label;
+    // What the filter asks, for filters shown as a list of levels; may be empty.
+    LocalizedText description;
     std::vector<std::string> questionIDs;
     bool operator==(const BankFilter&) const = default;
 };

@@ -32,6 +32,13 @@ struct AnswerOption {
     bool operator==(const AnswerOption&) const = default;
 };
 
+// One band an equalisation question changes: the band by its nominal centre, and the change.
+struct BandChange {
+    double frequency = 0.0;
+    double gain = 0.0;
+    bool operator==(const BandChange&) const = default;
+};
+
 struct Question {
     std::string id;
     TrainingCategory category = TrainingCategory::single;
@@ -54,6 +61,10 @@ struct Question {
     std::optional<std::int64_t> color;
     std::optional<std::uint32_t> seed;
     std::optional<double> gain;
+    // An eq question of a bank may name one or two bands on a grid ("octave" or "thirdOctave")
+    // instead of `frequency` and `gain`; its options then name bands and directions.
+    std::optional<std::string> spacing;
+    std::optional<std::vector<BandChange>> bands;
     std::string answer;
     std::vector<AnswerOption> options;
     std::string hint;

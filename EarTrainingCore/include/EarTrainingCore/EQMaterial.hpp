@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "EarTrainingCore/Catalog.hpp"
 #include "EarTrainingCore/EQGrid.hpp"
 #include "EarTrainingCore/MusicDSP.hpp"
 
@@ -28,5 +29,16 @@ struct EQPair {
 // peaks above the ceiling both are scaled by the same factor: they stay equally loud, only
 // quieter. Silent material comes back unscaled.
 EQPair renderEQPair(const SampleBuffer& material, int sampleRate, const EQGrid::Change& change);
+// The same from material already matched (normalizeLoudness), sample for sample: material that
+// serves many questions is matched once, ahead of them.
+EQPair renderEQPairFromMatched(SampleBuffer matched, int sampleRate, const EQGrid::Change& change);
+
+// One part of an eq question that names its bands (EQQuestion::change), played on `material`:
+// the plain version for the reference, the changed one for the target. Throws
+// AudioRenderException (invalidParameters) for a question without such bands.
+SampleBuffer renderEQChangePart(const SampleBuffer& material, int sampleRate, const Question& question,
+                                bool reference);
+// The same on the built-in texture of the question's seed, as the built-in exercise plays it.
+SampleBuffer renderEQChangePart(int sampleRate, const Question& question, bool reference);
 
 }  // namespace ear::MusicDSP

@@ -21,6 +21,9 @@ struct AudibleIdentity {
     std::optional<double> targetHz;
     std::optional<double> referenceHz;
     std::optional<double> gain;
+    // An eq question that names its bands: the grid and the bands.
+    std::optional<std::string> spacing;
+    std::vector<BandChange> bands;
 
     AudibleIdentity() = default;
     explicit AudibleIdentity(const Question& question);

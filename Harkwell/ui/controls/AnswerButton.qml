@@ -11,6 +11,8 @@ T.AbstractButton {
 
     required property string optionID
     required property string label
+    // What a reader says instead of the label, when the label is symbols ("2 kHz ↑").
+    property string spoken: ""
     property bool compact: false
     // Once a result exists the correct option is marked, whichever was chosen.
     property bool marked: false
@@ -80,7 +82,7 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     // A reader's Press does nothing on a Qt 6.4 template control unless handled here.
     Accessible.onPressAction: answer.clicked()
-    Accessible.name: text
+    Accessible.name: spoken !== "" ? Tr.t(spoken) : text
     // After a reveal a reader hears which option was right and which one was picked.
     Accessible.description: marked ? Tr.t("正确答案") : ""
     Accessible.selected: chosen

@@ -15,6 +15,10 @@ T.AbstractButton {
     required property string answerLabel
     required property bool timedOut
     required property bool correct
+    // Partial credit out of ten ("" when the question has none), and how far off the answer
+    // was, already in the interface language.
+    property string points: ""
+    property string off: ""
     property bool playing: false
     property bool compact: false
     // ↑ and ↓ ask for the row above or below (-1 or 1).
@@ -47,6 +51,8 @@ T.AbstractButton {
         number, Tr.t(correctLabel),
         timedOut ? Tr.t("时间到了") : Tr.format("你的答案 %1", [Tr.t(answerLabel)]),
         Tr.t(correct ? "答对" : "答错")])
+        + (off !== "" ? Tr.t("，") + off : "")
+        + (points !== "" ? Tr.t("，") + Tr.format("%1 分", [points]) : "")
 
     contentItem: RowLayout {
         spacing: row.compact ? 8 : 12
@@ -85,6 +91,28 @@ T.AbstractButton {
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
             }
+            // How far off a wrong answer was, on a line of its own.
+            Text {
+                objectName: "review-off"
+                visible: row.off !== ""
+                Layout.fillWidth: true
+                text: row.off
+                color: AppPalette.orange
+                font.pixelSize: AppPalette.caption
+                wrapMode: Text.Wrap
+                Accessible.ignored: true
+            }
+        }
+
+        Text {
+            objectName: "review-points"
+            visible: row.points !== ""
+            Layout.alignment: Qt.AlignVCenter
+            text: Tr.format("%1 分", [row.points])
+            color: row.correct ? AppPalette.accent : AppPalette.orange
+            font.pixelSize: AppPalette.subheadline
+            font.weight: Font.DemiBold
+            Accessible.ignored: true
         }
 
         // Right or wrong told by shape as well as colour.

@@ -55,6 +55,17 @@ Column {
             font.pixelSize: AppPalette.title3
             font.weight: Font.DemiBold
             color: AppPalette.accent
+            bottomPadding: reviewBlock.review.hasPoints ? 0 : 8
+        }
+
+        StyledText {
+            objectName: "end-points"
+            visible: reviewBlock.review.hasPoints
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Tr.format("得分 %1 / %2", [reviewBlock.review.pointsTotal, reviewBlock.review.pointsPossible])
+            font.pixelSize: AppPalette.subheadline
+            color: AppPalette.muted
             bottomPadding: 8
         }
 
@@ -72,6 +83,8 @@ Column {
                 answerLabel: modelData.answerLabel
                 timedOut: modelData.timedOut
                 correct: modelData.correct
+                points: modelData.points
+                off: modelData.off
                 compact: reviewBlock.width < 400
                 playing: reviewBlock.review.playingRow === index
                 onClicked: reviewBlock.review.replay(index)

@@ -171,7 +171,8 @@ Item {
             names = ["frequency-mode-frequency"]
             break
         case Training.ShownScreen.Configuration:
-            names = ["start-round", "navigation-back"]
+            // A graded exercise starts from its chosen level, so the list shows where one stands.
+            names = ["level-" + model.filterID, "start-round", "navigation-back"]
             break
         case Training.ShownScreen.EndOfRound:
             // The first row lies just under the title and the score, so all three show at once.

@@ -162,11 +162,14 @@ Column {
     AdaptiveGrid {
         id: answerGrid
         objectName: "answer-grid"
+        // Many short answers (every third-octave band, up or down) sit closer, in more columns,
+        // an even number of them so that a band's boost and cut share a row.
+        readonly property bool dense: session.options.length > 12
         width: parent.width
-        columns: session.answerColumns
-        columnSpacing: 12
-        rowSpacing: 12
-        rowHeight: 64
+        columns: dense ? Math.max(session.answerColumns, 2 * Math.floor(width / 200)) : session.answerColumns
+        columnSpacing: dense ? 8 : 12
+        rowSpacing: dense ? 8 : 12
+        rowHeight: dense ? 44 : 64
         model: session.options
         delegate: AnswerButton {
             required property var modelData
@@ -174,7 +177,8 @@ Column {
             number: index + 1
             optionID: modelData.id
             label: modelData.label
-            compact: session.compact
+            spoken: modelData.spoken || ""
+            compact: session.compact || answerGrid.dense
             marked: session.hasResult && !!session.question && modelData.id === session.question.answer
             chosen: session.hasResult && modelData.id === session.flow.selectedOption
             // Still enabled once revealed, so that Tab reaches the marked answer; pressing one

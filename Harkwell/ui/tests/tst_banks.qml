@@ -11,6 +11,7 @@ ViewTestCase {
     name: "Banks"
 
     readonly property string intervalsCard: "category-harkwell.intervals/intervals"
+    readonly property string eqLevelsCard: "category-harkwell.eq-levels/eq-levels"
 
     function init() {
         rig.storeLanguage("")
@@ -39,9 +40,11 @@ ViewTestCase {
     function test_intervalsCardFollowsTheCatalogAndPlays(data) {
         const root = rootWithBanks(data.language)
         const grid = item(root, "category-grid")
-        tryCompare(grid, "count", 7)
+        // The catalog's six, then the shipped banks' (intervals and EQ levels), in file order.
+        tryCompare(grid, "count", 8)
         compare(grid.itemAt(5).objectName, "category-frequency")
-        const card = grid.itemAt(6)
+        compare(grid.itemAt(6).objectName, "category-harkwell.eq-levels/eq-levels")
+        const card = grid.itemAt(7)
         compare(card.objectName, intervalsCard)
         compare(card.text, data.title)
         compare(card.Accessible.name, data.title)
@@ -59,6 +62,51 @@ ViewTestCase {
         compare(item(root, "replay").text, data.replay)
     }
 
+    function test_eqLevelsAreListedInOrderAndSpoken_data() {
+        return [
+            { tag: "zh", language: "zh", heading: "级别", first: "第 1 级 · 倍频程 · +12 dB",
+              asks: "5 个倍频程频段，31.5 Hz 至 500 Hz（低半段）；只有提升 12 dB；说出频段和方向。",
+              spoken: /^[0-9.]+ k?Hz 提升$/ },
+            { tag: "en", language: "en", heading: "Levels", first: "Level 1 · Octave · +12 dB",
+              asks: "5 octave bands, 31.5 Hz to 500 Hz (low half); boosts of 12 dB only; name the band and the direction.",
+              spoken: /^[0-9.]+ (kilo)?hertz boost$/ }
+        ]
+    }
+
+    // The levels are a list on the card's screen, in order, each with what it asks; the
+    // keyboard moves along it and chooses; a reader hears each answer as band and direction.
+    function test_eqLevelsAreListedInOrderAndSpoken(data) {
+        const root = rootWithBanks(data.language)
+        press(root, eqLevelsCard)
+        const list = item(root, "level-list")
+        verify(list.visible)
+        verify(!item(root, "content-filter").visible)
+        verify(!item(root, "filter-chips").visible)
+        const first = item(root, "level-level-01")
+        compare(first.Accessible.name, data.first)
+        compare(first.Accessible.description, data.asks)
+        verify(first.checked)
+        verify(item(root, "level-level-21").visible)
+
+        // The screen starts from the chosen level.
+        tryVerify(() => first.activeFocus, 3000, "the focus starts on the chosen level")
+        keyClick(Qt.Key_Down)
+        const second = item(root, "level-level-02")
+        tryVerify(() => second.activeFocus, 2000, "↓ moves to the next level, not to "
+                  + (root.Window.window.activeFocusItem ? root.Window.window.activeFocusItem.objectName : "nothing"))
+        keyClick(Qt.Key_Space)
+        compare(root.model.filterID, "level-02")
+        verify(second.checked && !first.checked)
+        verify(item(root, "material-section").visible)
+
+        press(root, "start-round")
+        playToAnswering(root.model)
+        const names = answerButtons(root, root.model).map(button => button.Accessible.name)
+        compare(names.length, 5)
+        for (const name of names)
+            verify(data.spoken.test(name), name)
+    }
+
     function test_failuresAreCountedAndTheirDetailsOpen_data() {
         return [
             { tag: "zh", language: "zh", count: "题库未能读取：1 个", title: "未能读取的题库" },
@@ -71,7 +119,7 @@ ViewTestCase {
         tryCompare(item(root, "bank-failures-notice"), "visible", true)
         compare(textOf(root, "bank-failures-count"), data.count)
         // Everything else still works: the catalog's cards and the good bank's.
-        compare(item(root, "category-grid").count, 7)
+        compare(item(root, "category-grid").count, 8)
 
         press(root, "bank-failures-button")
         const sheet = item(root, "home-screen").failuresSheet
