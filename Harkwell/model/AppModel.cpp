@@ -15,6 +15,8 @@
 #include "TranslationTable.hpp"
 #include "Utf8.hpp"
 #include "audio/NativeAudio.hpp"
+#include "EarTrainingCore/WeakSpots.hpp"
+#include "history/AnswerRecord.hpp"
 
 namespace harkwell {
 namespace {
@@ -23,6 +25,9 @@ constexpr std::int64_t roundSize = 10;
 
 // Between the parts of a title or a status line.
 const QString titleSeparator = QStringLiteral(" · ");
+
+// The bank name the history gives the shipped question bank.
+constexpr auto shippedBank = "builtin";
 
 }  // namespace
 
@@ -38,6 +43,10 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
         loadingError_ = QString::fromUtf8(loadingErrorText);
     }
     connect(driver_, &SessionDriver::nowChanged, this, &AppModel::nowChanged);
+    progress_ = new ProgressModel(history::defaultHistoryFile(), exerciseDirectory(), &driver_->audio(),
+                                  driver_->renderer(), this);
+    // Read now, so that the weak-spot rounds are offered as soon as there is a history.
+    progress_->reload();
     updateShownScreen();
     startLoadingBanks(std::move(banks));
     // A recording the piano cannot use leaves notes unplayable: the exercises give way to the
@@ -57,6 +66,7 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
     for (auto signal : {&RoundState::questionChanged, &RoundState::resultChanged}) {
         connect(round, signal, this, &AppModel::verdictChanged);
     }
+    connect(round, &RoundState::resultChanged, this, &AppModel::bringBackIfMissed);
     // The two texts that are delivered translated change with the language.
     connect(Localization::instance(), &Localization::languageChanged, this, &AppModel::roundStatusChanged);
     connect(Localization::instance(), &Localization::languageChanged, this, &AppModel::verdictChanged);
@@ -172,7 +182,8 @@ void AppModel::setScreen(Screen screen) {
 
 void AppModel::updateShownScreen() {
     using Training::ShownScreen;
-    ShownScreen shown = static_cast<ShownScreen>(screen_);
+    ShownScreen shown =
+        screen_ == Screen::progress ? ShownScreen::Progress : static_cast<ShownScreen>(screen_);
     if (!loadingError_.isEmpty()) {
         shown = ShownScreen::LoadingError;
     } else if (screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended) {
@@ -389,12 +400,24 @@ void AppModel::startRound() {
     auto questions =
         seeded ? ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, std::nullopt, *seeded)
                : ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
+    beginRound(std::move(questions), mode_, false);
+}
+
+void AppModel::beginRound(std::vector<ear::Question> questions, ear::TrainingMode mode, bool weakSpots) {
+    progress_->stop();
     const bool empty = questions.empty();
-    driver_->startRound(std::move(questions), mode_);
+    setWeakSpotRound(weakSpots);
+    driver_->startRound(std::move(questions), mode);
     // The first sound is rendered, and started by the render thread, while the session screen
     // is being created: creating it must not delay the sound.
     if (!empty) driver_->play(ear::PlaybackPurpose::question);
     setScreen(Screen::session);
+}
+
+void AppModel::setWeakSpotRound(bool weakSpots) {
+    if (weakSpotRound_ == weakSpots) return;
+    weakSpotRound_ = weakSpots;
+    emit weakSpotRoundChanged();
 }
 
 void AppModel::practiseMissed() {
@@ -403,6 +426,7 @@ void AppModel::practiseMissed() {
     const auto missed = state.missedQuestions();
     if (missed.empty()) return;
     auto questions = ear::QuestionSelection::makeReviewRound(missed, lastHeard(), random_);
+    setWeakSpotRound(false);
     driver_->startRound(std::move(questions), state.mode());
     driver_->play(ear::PlaybackPurpose::question);
 }
@@ -419,9 +443,13 @@ void AppModel::pianoRecordingsUnusable(const std::vector<std::string>& faults) {
 }
 
 void AppModel::goHome() {
+    progress_->stop();
     // The screen goes first, so that no view shows the session screen of an emptied round.
     setScreen(Screen::home);
     driver_->reset();
+    setWeakSpotRound(false);
+    // The round just left may have added to the history.
+    progress_->reload();
 }
 
 // ---- The running round ----
@@ -439,6 +467,141 @@ void AppModel::nextQuestion() { driver_->nextQuestion(); }
 void AppModel::pauseForInterruption() {
     if (screen_ != Screen::session) return;
     driver_->pauseForInterruption();
+}
+
+// ---- Progress and weak spots ----
+
+history::ExerciseKey AppModel::historyExercise() const {
+    if (const BankCard* card = chosenBankCard()) return {card->bank->id, card->exercise->id};
+    return {shippedBank, std::string(ear::rawValue(category_))};
+}
+
+ExerciseDirectory AppModel::exerciseDirectory() {
+    // The exercises of the history's names: the shipped bank by category, a bank by its id
+    // and the exercise's.
+    const auto pool = [this](const history::ExerciseKey& key) -> std::vector<ear::Question> {
+        if (key.bank == shippedBank) {
+            const auto category = ear::categoryFromRawValue(key.exercise);
+            return catalog_ && category ? catalog_->bank(*category) : std::vector<ear::Question>{};
+        }
+        for (const BankCard& card : bankCards_) {
+            if (card.bank->id == key.bank && card.exercise->id == key.exercise) {
+                const QString first =
+                    card.exercise->filters.empty() ? QString() : qs(card.exercise->filters.front().id);
+                return card.exercise->pool(card.exercise->filter("mixed") ? "mixed" : utf8(first),
+                                           ear::TextLanguage::zh);
+            }
+        }
+        return {};
+    };
+    ExerciseDirectory directory;
+    directory.title = [this](const history::ExerciseKey& key) {
+        if (key.bank == shippedBank) {
+            const auto category = ear::categoryFromRawValue(key.exercise);
+            if (category == ear::TrainingCategory::frequency || category == ear::TrainingCategory::eq)
+                return exerciseSuffix(*category);
+            const ear::CategoryInfo* info = catalog_ ? catalog_->categoryInfo(key.exercise) : nullptr;
+            return info ? qs(info->title) : qs(key.exercise);
+        }
+        for (const BankCard& card : bankCards_) {
+            if (card.bank->id == key.bank && card.exercise->id == key.exercise)
+                return qs(card.exercise->title.in(ear::TextLanguage::zh));
+        }
+        return qs(key.bank + "/" + key.exercise);
+    };
+    directory.optionLabel = [pool](const history::ExerciseKey& key, const std::string& optionID) {
+        for (const ear::Question& question : pool(key)) {
+            for (const ear::AnswerOption& option : question.options) {
+                if (option.id == optionID) return qs(option.label);
+            }
+        }
+        return qs(optionID);
+    };
+    directory.question = [pool](const history::ExerciseKey& key,
+                                const std::string& questionID) -> std::optional<ear::Question> {
+        for (ear::Question& question : pool(key)) {
+            if (question.id == questionID) return std::move(question);
+        }
+        return std::nullopt;
+    };
+    directory.silenceOthers = [this] { driver_->review()->stop(); };
+    return directory;
+}
+
+void AppModel::showProgress() {
+    const bool roundOver = screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
+    if (screen_ != Screen::home && !roundOver) return;
+    driver_->review()->stop();
+    beforeProgress_ = screen_;
+    // The exercise just configured or played is the one shown first, once it has answers.
+    progress_->setExercise(exerciseKeyText(historyExercise()));
+    progress_->reload();
+    setScreen(Screen::progress);
+}
+
+void AppModel::closeProgress() {
+    if (screen_ != Screen::progress) return;
+    progress_->stop();
+    if (beforeProgress_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended) {
+        setScreen(Screen::session);
+        return;
+    }
+    goHome();
+}
+
+void AppModel::practiseWeakSpots(bool everyExercise) {
+    const bool roundOver = screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
+    if (!roundOver && screen_ != Screen::configuration && screen_ != Screen::progress &&
+        screen_ != Screen::home)
+        return;
+    if (!progress_->hasHistory() || !catalog_) return;
+    const history::ExerciseKey key = historyExercise();
+    std::vector<ear::Question> pool = everyExercise ? catalog_->allQuestions() : filteredQuestions();
+    if (pool.empty()) return;
+    const std::optional<std::string> exercise = everyExercise ? std::nullopt : std::optional(key.exercise);
+    const std::string bank = everyExercise ? std::string(shippedBank) : key.bank;
+    const ear::TrainingMode mode = roundOver ? flow()->state().mode() : mode_;
+    // The round is drawn where the history is read, from a seed drawn here.
+    const std::uint64_t seed = random_.next();
+    const std::uint64_t request = ++weakSpotRequest_;
+    auto promise = std::make_shared<QPromise<std::vector<ear::Question>>>();
+    auto* watcher = new QFutureWatcher<std::vector<ear::Question>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request, mode] {
+        auto questions = watcher->future().takeResult();
+        watcher->deleteLater();
+        // Only the latest request starts, and only while nothing else has begun meanwhile.
+        if (request != weakSpotRequest_ || questions.empty()) return;
+        const bool roundOver =
+            screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
+        if (!roundOver && screen_ != Screen::configuration && screen_ != Screen::progress &&
+            screen_ != Screen::home)
+            return;
+        beginRound(std::move(questions), mode, true);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, file = progress_->file(), pool = std::move(pool), bank,
+                                          exercise, avoiding = lastHeard(), seed] {
+        std::vector<ear::Question> questions;
+        try {
+            const ear::HistorySummary summary = readSummary(file, bank, exercise, history::utcNowMs());
+            ear::SeededGenerator generator(seed);
+            questions =
+                ear::QuestionSelection::makeWeakSpotRound(pool, summary, roundSize, avoiding, generator);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "harkwell: practice history: %s\n", error.what());
+        }
+        promise->addResult(std::move(questions));
+        promise->finish();
+    });
+}
+
+void AppModel::bringBackIfMissed() {
+    if (!weakSpotRound_) return;
+    const ear::TrainingState& state = flow()->state();
+    if (state.phase() != ear::SessionPhase::revealed || !state.result() || state.result()->correct) return;
+    flow()->replaceUpcoming(ear::QuestionSelection::bringBackMissed(
+        state.questions(), static_cast<std::size_t>(state.index()), random_));
 }
 
 }  // namespace harkwell

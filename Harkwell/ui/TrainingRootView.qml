@@ -172,6 +172,7 @@ FocusScope {
                 model: root.model
                 compact: root.compact
                 answerColumns: root.answerColumns
+                onSettingsRequested: root.settingsShown = true
             }
         }
     }

@@ -12,6 +12,8 @@ Column {
     property AppModel model: null
     property bool compact: false
     property int answerColumns: 2
+    // A screen asks for the settings panel.
+    signal settingsRequested()
 
     Repeater {
         model: switcher.model && switcher.model.shownScreen === Training.ShownScreen.LoadingError ? 1 : 0
@@ -86,6 +88,21 @@ Column {
                     y: 40
                     width: parent.width - 80
                 }
+            }
+        }
+    }
+
+    Repeater {
+        model: switcher.model && switcher.model.shownScreen === Training.ShownScreen.Progress ? 1 : 0
+        Item {
+            width: switcher.width
+            implicitHeight: progressScreen.implicitHeight
+            ProgressScreen {
+                id: progressScreen
+                appModel: switcher.model
+                width: Math.min(720, parent.width)
+                anchors.horizontalCenter: parent.horizontalCenter
+                onSettingsRequested: switcher.settingsRequested()
             }
         }
     }
