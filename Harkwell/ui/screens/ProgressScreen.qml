@@ -16,6 +16,9 @@ Column {
     required property AppModel appModel
     readonly property ProgressModel progress: appModel.progress
     readonly property bool compact: width < 500
+    // As script arrays, to search and cut.
+    readonly property var exerciseList: progress.exercises
+    readonly property var confusionList: progress.confusions
     // Asks for the settings, where the history is turned on.
     signal settingsRequested()
     spacing: 20
@@ -125,7 +128,7 @@ Column {
             columns: screen.compact ? 2 : 4
             columnSpacing: 10
             rowSpacing: 10
-            readonly property var chosen: screen.progress.exercises.find(entry => entry.key === screen.progress.exercise)
+            readonly property var chosen: screen.exerciseList.find(entry => entry.key === screen.progress.exercise)
 
             Repeater {
                 model: [
@@ -278,7 +281,6 @@ Column {
 
                     Shape {
                         anchors.fill: parent
-                        preferredRendererType: Shape.CurveRenderer
                         ShapePath {
                             strokeColor: AppPalette.accent
                             strokeWidth: 2
@@ -359,7 +361,7 @@ Column {
                 color: AppPalette.muted
             }
             Repeater {
-                model: screen.progress.confusions.slice(0, 8)
+                model: screen.confusionList.slice(0, 8)
                 StyledText {
                     required property var modelData
                     required property int index
@@ -431,6 +433,7 @@ Column {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                objectName: "weak-item-label-" + weakRow.index
                                 Layout.fillWidth: true
                                 text: Tr.t(weakRow.modelData.label)
                                 color: AppPalette.text
@@ -440,6 +443,7 @@ Column {
                                 Accessible.ignored: true
                             }
                             Text {
+                                objectName: "weak-item-missed-" + weakRow.index
                                 Layout.fillWidth: true
                                 text: Tr.format("答错 %1 / %2 次", [weakRow.modelData.missed, weakRow.modelData.asked])
                                 color: AppPalette.orange

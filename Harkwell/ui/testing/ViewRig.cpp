@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <memory>
 #include <stdexcept>
@@ -176,6 +177,15 @@ void ViewRig::damageHistory() {
         throw std::runtime_error("cannot write the damaged history");
 }
 
-void ViewRig::removeHistory() { std::filesystem::remove_all(history::defaultHistoryFile().parent_path()); }
+void ViewRig::removeHistory() {
+    // A model's reader may be closing its connection, which removes the files it made.
+    const auto folder = history::defaultHistoryFile().parent_path();
+    std::error_code error;
+    for (int attempt = 0; attempt < 50 && std::filesystem::exists(folder, error); ++attempt) {
+        std::filesystem::remove_all(folder, error);
+        if (error) QThread::msleep(10);
+    }
+    if (std::filesystem::exists(folder, error)) throw std::runtime_error("cannot remove the practice history");
+}
 
 }  // namespace harkwell
