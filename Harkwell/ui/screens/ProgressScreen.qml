@@ -115,7 +115,7 @@ Column {
                 required property var modelData
                 objectName: "progress-exercise-" + modelData.key
                 text: Tr.t(modelData.title)
-                selected: screen.progress.exercise === modelData.key
+                selected: screen.progress !== null && screen.progress.exercise === modelData.key
                 onClicked: screen.progress.exercise = modelData.key
             }
         }
@@ -342,6 +342,7 @@ Column {
 
         // Which answer was given for which.
         Column {
+            id: confusionColumn
             objectName: "progress-confusions"
             width: parent.width
             spacing: 6
@@ -366,7 +367,7 @@ Column {
                     required property var modelData
                     required property int index
                     objectName: "confusion-" + index
-                    width: parent.width
+                    width: confusionColumn.width
                     text: modelData.timedOut
                           ? Tr.format("%1 超时未答 %2 次", [Tr.t(modelData.answerLabel), modelData.times])
                           : Tr.format("%1 被答成 %2，%3 次",

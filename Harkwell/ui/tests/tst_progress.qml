@@ -131,4 +131,24 @@ KeyboardTestCase {
         verify(model.weakSpotRound)
         compare(model.category, "triad")
     }
+
+    // Every exercise's figures, confusions and weak items in English, none left in Chinese.
+    function test_everyExerciseInEnglish() {
+        const categories = ["single", "triad", "seventh", "extended", "progression", "frequency", "eq"]
+        for (const category of categories)
+            rig.recordPractice(category, 3, 2, 1)
+        rig.storeLanguage("en")
+        const root = makeRoot("shipped", 815, 665)
+        tryVerify(() => root.model.progress.hasHistory, 5000, "the history is read at start")
+        openProgress(root)
+        compare(root.model.progress.exercises.length, categories.length)
+        for (const category of categories) {
+            press(root, "progress-exercise-builtin/" + category)
+            compare(root.model.progress.exercise, "builtin/" + category)
+            verify(findChild(root, "confusion-0"), category + " lists its confusion")
+            waitForRendering(root, 100)
+            const left = visibleTexts(item(root, "progress-screen")).filter(text => hasHan(text))
+            compare(left, [], category)
+        }
+    }
 }
