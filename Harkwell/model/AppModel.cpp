@@ -479,20 +479,27 @@ history::ExerciseKey AppModel::historyExercise() const {
 ExerciseDirectory AppModel::exerciseDirectory() {
     // The exercises of the history's names: the shipped bank by category, a bank by its id
     // and the exercise's.
-    const auto pool = [this](const history::ExerciseKey& key) -> std::vector<ear::Question> {
+    // Visits the exercise's questions until `found` says so; the shipped bank's are not copied,
+    // as the screen looks up every label of its table.
+    const auto search = [this](const history::ExerciseKey& key,
+                               const std::function<bool(const ear::Question&)>& found) {
         if (key.bank == shippedBank) {
             const auto category = ear::categoryFromRawValue(key.exercise);
-            return catalog_ && category ? catalog_->bank(*category) : std::vector<ear::Question>{};
+            if (!catalog_ || !category) return;
+            for (const ear::Question& question : catalog_->bank(*category)) {
+                if (found(question)) return;
+            }
+            return;
         }
         for (const BankCard& card : bankCards_) {
-            if (card.bank->id == key.bank && card.exercise->id == key.exercise) {
-                const QString first =
-                    card.exercise->filters.empty() ? QString() : qs(card.exercise->filters.front().id);
-                return card.exercise->pool(card.exercise->filter("mixed") ? "mixed" : utf8(first),
-                                           ear::TextLanguage::zh);
+            if (card.bank->id != key.bank || card.exercise->id != key.exercise) continue;
+            for (const auto& filter : card.exercise->filters) {
+                for (const ear::Question& question : card.exercise->pool(filter.id, ear::TextLanguage::zh)) {
+                    if (found(question)) return;
+                }
             }
+            return;
         }
-        return {};
     };
     ExerciseDirectory directory;
     directory.title = [this](const history::ExerciseKey& key) {
@@ -509,20 +516,38 @@ ExerciseDirectory AppModel::exerciseDirectory() {
         }
         return qs(key.bank + "/" + key.exercise);
     };
-    directory.optionLabel = [pool](const history::ExerciseKey& key, const std::string& optionID) {
-        for (const ear::Question& question : pool(key)) {
+    directory.optionLabel = [search](const history::ExerciseKey& key, const std::string& optionID) {
+        QString label = qs(optionID);
+        search(key, [&](const ear::Question& question) {
             for (const ear::AnswerOption& option : question.options) {
-                if (option.id == optionID) return qs(option.label);
+                if (option.id != optionID) continue;
+                label = qs(option.label);
+                return true;
             }
-        }
-        return qs(optionID);
+            return false;
+        });
+        return label;
     };
-    directory.question = [pool](const history::ExerciseKey& key,
-                                const std::string& questionID) -> std::optional<ear::Question> {
-        for (ear::Question& question : pool(key)) {
-            if (question.id == questionID) return std::move(question);
+    directory.question = [search](const history::ExerciseKey& key,
+                                  const std::string& questionID) -> std::optional<ear::Question> {
+        std::optional<ear::Question> result;
+        search(key, [&](const ear::Question& question) {
+            if (question.id == questionID) result = question;
+            return result.has_value();
+        });
+        return result;
+    };
+    // The shipped exercises as the home screen lists them, then the banks' in their order.
+    directory.rank = [this](const history::ExerciseKey& key) {
+        if (key.bank == shippedBank) {
+            const auto category = ear::categoryFromRawValue(key.exercise);
+            const auto found = std::find(ear::allCategories.begin(), ear::allCategories.end(), category);
+            return static_cast<int>(found - ear::allCategories.begin());
         }
-        return std::nullopt;
+        const auto found = std::find_if(bankCards_.begin(), bankCards_.end(), [&key](const BankCard& card) {
+            return card.bank->id == key.bank && card.exercise->id == key.exercise;
+        });
+        return static_cast<int>(ear::allCategories.size() + (found - bankCards_.begin()));
     };
     directory.silenceOthers = [this] { driver_->review()->stop(); };
     return directory;

@@ -6,6 +6,7 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -86,6 +87,13 @@ void ProgressModel::take(ProgressReport report) {
     if (report.status == ProgressReport::Status::unreadable)
         std::fprintf(stderr, "harkwell: practice history: %s\n", report.problem.c_str());
     report_ = std::move(report);
+    if (directory_.rank) {
+        std::stable_sort(report_.exercises.begin(), report_.exercises.end(),
+                         [this](const ExerciseReport& a, const ExerciseReport& b) {
+                             return directory_.rank(a.progress.exercise) <
+                                    directory_.rank(b.progress.exercise);
+                         });
+    }
     // The chosen exercise stays chosen while the history still has it.
     if (!chosen())
         exercise_ = report_.exercises.empty() ? QString()

@@ -32,6 +32,8 @@ struct ExerciseDirectory {
     // The question of that id, while the exercise still offers it.
     std::function<std::optional<ear::Question>(const history::ExerciseKey&, const std::string& questionID)>
         question;
+    // Where the exercise comes in the list (smaller first).
+    std::function<int(const history::ExerciseKey&)> rank;
     // Called before an item plays, to silence whatever else may sound.
     std::function<void()> silenceOthers;
 };

@@ -368,10 +368,15 @@ Column {
                     required property int index
                     objectName: "confusion-" + index
                     width: confusionColumn.width
+                    // English says "once" where Chinese says 1 次.
                     text: modelData.timedOut
-                          ? Tr.format("%1 超时未答 %2 次", [Tr.t(modelData.answerLabel), modelData.times])
-                          : Tr.format("%1 被答成 %2，%3 次",
-                                      [Tr.t(modelData.answerLabel), Tr.t(modelData.chosenLabel), modelData.times])
+                          ? (modelData.times === 1
+                             ? Tr.format("%1 超时未答 1 次", [Tr.t(modelData.answerLabel)])
+                             : Tr.format("%1 超时未答 %2 次", [Tr.t(modelData.answerLabel), modelData.times]))
+                          : (modelData.times === 1
+                             ? Tr.format("%1 被答成 %2，1 次", [Tr.t(modelData.answerLabel), Tr.t(modelData.chosenLabel)])
+                             : Tr.format("%1 被答成 %2，%3 次",
+                                         [Tr.t(modelData.answerLabel), Tr.t(modelData.chosenLabel), modelData.times]))
                     leftPadding: 12
                     Rectangle {
                         width: 4

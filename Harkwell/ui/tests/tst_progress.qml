@@ -56,7 +56,7 @@ KeyboardTestCase {
             { tag: "zh", language: "zh", today: "4 题", confusion: "大三和弦 被答成 小三和弦，3 次",
               missed: "答错 3 / 5 次" },
             { tag: "en", language: "en", today: "4 questions", confusion: "Major Triad called Minor Triad 3 times",
-              missed: "missed 3 of 5 times" }
+              missed: "missed 3 of 5" }
         ]
     }
 
