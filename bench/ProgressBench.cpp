@@ -5,20 +5,27 @@
 // a weak-spot round across every exercise, its summary read from the file, ≤ 20 ms.
 //
 //   build/bench/ProgressBench
-// The history is made by make_history's generator and kept in $HARKWELL_BENCH_HISTORY
-// (default /tmp/harkwell-bench-history.sqlite, shared with HistoryBench); delete it to remake it.
+// BM_ProgressScreenOpening is the whole opening, the reading's hop back to the window's thread
+// and the views' data included. The history is made by make_history's generator and kept in
+// $HARKWELL_BENCH_HISTORY (default /tmp/harkwell-bench-history.sqlite, shared with HistoryBench); delete it
+// to remake it.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "AppModel.hpp"
 #include "EarTrainingCore/Catalog.hpp"
 #include "EarTrainingCore/WeakSpots.hpp"
 #include "HistoryGenerator.hpp"
 #include "ProgressModel.hpp"
 #include "ProgressReport.hpp"
+#include "audio/testing/FakeAudioBackend.hpp"
 
 namespace {
 
@@ -89,9 +96,51 @@ void BM_WeakSpotRoundOneExercise(benchmark::State& state) {
     }
 }
 
+// The screen as the user opens it: from the home screen, the history read on the worker
+// thread, then on the window's thread every figure, trend, table and weak item of every
+// exercise turned into what the views bind to.
+void BM_ProgressScreenOpening(benchmark::State& state) {
+    QTemporaryDir data;
+    std::filesystem::create_directories(std::filesystem::path(data.path().toStdString()) / "harkwell");
+    std::filesystem::create_symlink(
+        std::filesystem::absolute(bigHistory()),
+        std::filesystem::path(data.path().toStdString()) / "harkwell" / "history.sqlite");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    harkwell::AppModel model(std::make_unique<harkwell::testing::FakeAudioBackend>());
+    harkwell::ProgressModel& progress = *model.progress();
+    const auto waitForReading = [&] {
+        QEventLoop loop;
+        QObject::connect(&progress, &harkwell::ProgressModel::loaded, &loop, &QEventLoop::quit);
+        if (progress.loading()) loop.exec();
+    };
+    waitForReading();
+    std::size_t cells = 0;
+    for (auto _ : state) {
+        model.showProgress();
+        waitForReading();
+        for (const QVariant& exercise : progress.exercises()) {
+            progress.setExercise(exercise.toMap().value(QStringLiteral("key")).toString());
+            cells += static_cast<std::size_t>(progress.trend().size() + progress.confusions().size() +
+                                              progress.weakItems().size());
+        }
+        state.PauseTiming();
+        model.closeProgress();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(cells);
+    if (!progress.hasHistory()) state.SkipWithError("history not read");
+}
+
 }  // namespace
 
+BENCHMARK(BM_ProgressScreenOpening)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressScreenReading)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeakSpotRoundAcrossExercises)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeakSpotRoundOneExercise)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
