@@ -339,6 +339,13 @@ bool shootProgress(const QString& language, const QString& directory) {
         return false;
     }
     view.resize(815, 665);
+    // Where the history's buttons show: the home screen and the configuration.
+    progress.reload();
+    ok = read() && progress.hasHistory() && ok;
+    ok = shooter.shoot(QStringLiteral("progress-home-815x665") + suffix) && ok;
+    model->openCategory(QStringLiteral("triad"));
+    ok = shooter.shoot(QStringLiteral("progress-configuration-815x665") + suffix) && ok;
+    model->goHome();
     model->showProgress();
     ok = read() && progress.hasHistory() && ok;
     for (const auto& window : windows) {
