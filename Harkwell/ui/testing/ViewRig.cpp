@@ -185,7 +185,8 @@ void ViewRig::removeHistory() {
         std::filesystem::remove_all(folder, error);
         if (error) QThread::msleep(10);
     }
-    if (std::filesystem::exists(folder, error)) throw std::runtime_error("cannot remove the practice history");
+    if (std::filesystem::exists(folder, error))
+        throw std::runtime_error("cannot remove the practice history");
 }
 
 }  // namespace harkwell
