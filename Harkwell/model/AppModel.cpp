@@ -284,6 +284,7 @@ QString AppModel::catalogTitle() const {
 }
 
 QStringList AppModel::roundTitleParts() const {
+    if (everyExercise_) return {QStringLiteral("练习薄弱项"), QStringLiteral("全部练习")};
     // A bank's title is one text of its own, translated whole.
     if (chosenBankCard()) return {catalogTitle()};
     QStringList parts = catalogTitle().split(titleSeparator, Qt::SkipEmptyParts);
@@ -292,6 +293,7 @@ QStringList AppModel::roundTitleParts() const {
 }
 
 QString AppModel::roundTitle() const {
+    if (everyExercise_) return roundTitleParts().join(titleSeparator);
     const QString suffix = chosenBankCard() ? QString() : exerciseSuffix(category_);
     return suffix.isEmpty() ? catalogTitle() : catalogTitle() + titleSeparator + suffix;
 }
@@ -311,8 +313,9 @@ QString AppModel::roundStatus() const {
 QString AppModel::phaseTitle() const {
     // In a bank, each question says how it sounds.
     const ear::Question* question = flow()->state().currentQuestion();
-    const bool eq = chosenBankCard() ? question && question->category == ear::TrainingCategory::eq
-                                     : category_ == ear::TrainingCategory::eq;
+    const bool eq = chosenBankCard() || everyExercise_
+                        ? question && question->category == ear::TrainingCategory::eq
+                        : category_ == ear::TrainingCategory::eq;
     switch (flow()->state().phase()) {
     case ear::SessionPhase::ready:
     case ear::SessionPhase::preparing: return QStringLiteral("正在准备声音");
@@ -403,10 +406,11 @@ void AppModel::startRound() {
     beginRound(std::move(questions), mode_, false);
 }
 
-void AppModel::beginRound(std::vector<ear::Question> questions, ear::TrainingMode mode, bool weakSpots) {
+void AppModel::beginRound(std::vector<ear::Question> questions, ear::TrainingMode mode, bool weakSpots,
+                          bool everyExercise) {
     progress_->stop();
     const bool empty = questions.empty();
-    setWeakSpotRound(weakSpots);
+    setWeakSpotRound(weakSpots, everyExercise);
     driver_->startRound(std::move(questions), mode);
     // The first sound is rendered, and started by the render thread, while the session screen
     // is being created: creating it must not delay the sound.
@@ -414,7 +418,12 @@ void AppModel::beginRound(std::vector<ear::Question> questions, ear::TrainingMod
     setScreen(Screen::session);
 }
 
-void AppModel::setWeakSpotRound(bool weakSpots) {
+void AppModel::setWeakSpotRound(bool weakSpots, bool everyExercise) {
+    if (everyExercise_ != everyExercise) {
+        everyExercise_ = everyExercise;
+        // The round's title names what it is drawn from.
+        emit categoryChanged();
+    }
     if (weakSpotRound_ == weakSpots) return;
     weakSpotRound_ = weakSpots;
     emit weakSpotRoundChanged();
@@ -591,7 +600,7 @@ void AppModel::practiseWeakSpots(bool everyExercise) {
     const std::uint64_t request = ++weakSpotRequest_;
     auto promise = std::make_shared<QPromise<std::vector<ear::Question>>>();
     auto* watcher = new QFutureWatcher<std::vector<ear::Question>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request, mode] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request, mode, everyExercise] {
         auto questions = watcher->future().takeResult();
         watcher->deleteLater();
         // Only the latest request starts, and only while nothing else has begun meanwhile.
@@ -601,7 +610,7 @@ void AppModel::practiseWeakSpots(bool everyExercise) {
         if (!roundOver && screen_ != Screen::configuration && screen_ != Screen::progress &&
             screen_ != Screen::home)
             return;
-        beginRound(std::move(questions), mode, true);
+        beginRound(std::move(questions), mode, true, everyExercise);
     });
     watcher->setFuture(promise->future());
     promise->start();

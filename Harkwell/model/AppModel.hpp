@@ -190,8 +190,9 @@ private:
     void takeBanks(BankLibrary library);
     ExerciseDirectory exerciseDirectory();
     // Starts `questions` as the new round and shows it.
-    void beginRound(std::vector<ear::Question> questions, ear::TrainingMode mode, bool weakSpots);
-    void setWeakSpotRound(bool weakSpots);
+    void beginRound(std::vector<ear::Question> questions, ear::TrainingMode mode, bool weakSpots,
+                    bool everyExercise = false);
+    void setWeakSpotRound(bool weakSpots, bool everyExercise = false);
     // A weak-spot round brings a missed question back later in the round.
     void bringBackIfMissed();
 
@@ -222,6 +223,9 @@ private:
     // Where closing the progress screen returns to.
     Screen beforeProgress_ = Screen::home;
     bool weakSpotRound_ = false;
+    // The running round is drawn from every shipped exercise: it is named so, and each
+    // question says how it sounds.
+    bool everyExercise_ = false;
     // Counts the weak-spot rounds asked for: only the latest one starts.
     std::uint64_t weakSpotRequest_ = 0;
     ear::SystemRandomSource random_;

@@ -245,6 +245,18 @@ private slots:
         QVERIFY(h.hearBothParts());
         h.model->answer(h.wrongAnswer());
         QCOMPARE(h.flow().state().questions().size(), std::size_t{3});
+
+        // Across every exercise, from the home screen: the round is named for what it is
+        // drawn from, and the next ordinary round for its exercise again.
+        h.model->goHome();
+        h.model->practiseWeakSpots(true);
+        QTRY_COMPARE(h.model->screenValue(), AppModel::Screen::session);
+        QVERIFY(h.model->weakSpotRound());
+        QCOMPARE(h.model->roundTitleParts(),
+                 QStringList({QStringLiteral("练习薄弱项"), QStringLiteral("全部练习")}));
+        h.model->goHome();
+        h.model->openCategory(QStringLiteral("triad"));
+        QCOMPARE(h.model->roundTitleParts(), QStringList({QStringLiteral("三和弦听辨")}));
     }
 };
 
