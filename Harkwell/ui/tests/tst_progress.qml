@@ -27,6 +27,9 @@ KeyboardTestCase {
         verify(!item(root, "home-weak-spots").visible, "no weak spots without a history")
         openProgress(root)
         verify(item(root, "progress-empty").visible)
+        // A reader hears where it is and that there is nothing yet.
+        tryVerify(() => item(root, "announcements").message === "练习进度。还没有练习历史。", 3000,
+                  "announced: " + item(root, "announcements").message)
         verify(!item(root, "progress-content").visible, "no empty chart")
         compare(textOf(root, "progress-empty-text").indexOf("记录练习历史") >= 0, true)
         // The way to the switch.
