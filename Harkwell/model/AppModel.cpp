@@ -474,6 +474,8 @@ void AppModel::answer(const QString& optionID) { driver_->answer(utf8(optionID))
 void AppModel::nextQuestion() { driver_->nextQuestion(); }
 
 void AppModel::pauseForInterruption() {
+    // A weak item heard on the progress screen just stops; it is one press to hear again.
+    if (screen_ == Screen::progress) progress_->stop();
     if (screen_ != Screen::session) return;
     driver_->pauseForInterruption();
 }

@@ -205,6 +205,16 @@ private slots:
         QVERIFY(h.audio->completeCurrent());
         QTRY_COMPARE(progress.playingItem(), -1);
         QCOMPARE(progress.playbackError(), QString());
+
+        // On the screen, the window leaving the foreground silences an item.
+        h.model->showProgress();
+        QTRY_VERIFY(!progress.loading());
+        const std::size_t heard = h.audio->scheduled().size();
+        progress.play(0);
+        QVERIFY(h.waitForBuffer(heard + 1));
+        h.model->pauseForInterruption();
+        QCOMPARE(progress.playingItem(), -1);
+        QVERIFY(!h.audio->isPlaying());
     }
 
     // A weak-spot round comes from the chosen exercise's pool, and a question missed in it comes
