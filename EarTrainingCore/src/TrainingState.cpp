@@ -231,6 +231,18 @@ bool TrainingState::advance() {
     return more;
 }
 
+bool TrainingState::replaceUpcoming(std::vector<Question> questions) {
+    if (phase_ != SessionPhase::revealed) return false;
+    const auto kept = static_cast<std::size_t>(index_) + 1;
+    if (questions.size() < kept ||
+        !std::equal(questions_.begin(), questions_.begin() + index_ + 1, questions.begin()))
+        return false;
+    questions_ = std::move(questions);
+    // Only the questions still to come changed, and none of them has an answer yet.
+    answers_.resize(questions_.size());
+    return true;
+}
+
 void TrainingState::fail(const std::string& message) {
     invalidate();
     errorMessage_ = message;

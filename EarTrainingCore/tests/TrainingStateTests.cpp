@@ -947,3 +947,41 @@ TEST(TrainingStateRecord, MissedQuestionsListsARepeatedQuestionOnce) {
     EXPECT_EQ(state.correctCount(), 1u);
     EXPECT_EQ(state.missedQuestions(), (std::vector<Question>{numbered(0), numbered(2), numbered(1)}));
 }
+
+// A missed question brought back: only what follows the revealed question may change, the
+// answers given so far stay, and the round runs on to its new end.
+TEST(TrainingStateRecord, ReplaceUpcomingKeepsThePastAndExtendsTheRecord) {
+    auto state = answeringAt(1.0, TrainingMode::training, 3);
+    const auto original = state.questions();
+    auto longer = original;
+    longer.push_back(original[0]);
+
+    // Not while the question is still open.
+    EXPECT_FALSE(state.replaceUpcoming(longer));
+    ASSERT_TRUE(state.submit(std::string("a"), 2.0));
+
+    // Nor with a different past, nor without the revealed question.
+    auto rewritten = longer;
+    rewritten[0] = makeQuestion("other");
+    const TrainingState before = state;
+    EXPECT_FALSE(state.replaceUpcoming(rewritten));
+    EXPECT_FALSE(state.replaceUpcoming({}));
+    EXPECT_EQ(state, before);
+
+    ASSERT_TRUE(state.replaceUpcoming(longer));
+    EXPECT_EQ(state.questions(), longer);
+    ASSERT_EQ(state.answers().size(), 4U);
+    ASSERT_TRUE(state.answers()[0].has_value());
+    EXPECT_FALSE(state.answers()[0]->correct);
+    EXPECT_EQ(state.generation(), before.generation());
+    EXPECT_EQ(state.phase(), SessionPhase::revealed);
+
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_TRUE(state.advance());
+        hear(state, PlaybackPurpose::question, 3.0 + i);
+        ASSERT_TRUE(state.submit(std::string("b"), 3.5 + i));
+    }
+    EXPECT_FALSE(state.advance());
+    EXPECT_EQ(state.phase(), SessionPhase::ended);
+    EXPECT_EQ(state.correctCount(), 3U);
+}

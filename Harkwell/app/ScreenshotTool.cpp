@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // harkwell_screenshots: renders the main screens in Chinese and English to PNG files.
-//   harkwell_screenshots [output-directory [--eq]]   (default: screenshots in the working directory;
-//   --eq: only the EQ levels)
+//   harkwell_screenshots [output-directory [--eq | progress]]   (default: screenshots in the working
+//   directory; --eq: only the EQ levels; progress: only the progress screen)
 // Runs on any Qt platform; use QT_QPA_PLATFORM=offscreen without a display.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,6 +23,7 @@
 
 #include "AppModel.hpp"
 #include "AppSetup.hpp"
+#include "HistoryGenerator.hpp"
 #include "RoundReview.hpp"
 #include "ViewRig.hpp"
 
@@ -353,6 +354,73 @@ bool shootEQLevels(const QString& language, const QString& directory) {
     return ok;
 }
 
+// The progress screen with no history, then after a week of made-up practice: at the default
+// and the smallest window as they open, and at full length.
+bool shootProgress(const QString& language, const QString& directory) {
+    harkwell::ViewRig rig;  // the history lives in a folder of the rig's own
+    rig.storeLanguage(language);
+    rig.removeHistory();
+
+    QQuickView view;
+    AppModel* model = loadRootView(rig, view);
+    if (!model) return false;
+    view.resize(815, 665);
+    view.show();
+    Shooter shooter(view, directory);
+    const QString suffix = QLatin1Char('-') + language;
+    harkwell::ProgressModel& progress = *model->progress();
+    const auto read = [&] { return waitFor([&] { return !progress.loading(); }); };
+
+    model->showProgress();
+    bool ok = read();
+    const struct {
+        const char* name;
+        QSize size;
+    } windows[] = {{"815x665", {815, 665}}, {"470x525", {470, 525}}};
+    for (const auto& window : windows) {
+        view.resize(window.size);
+        ok = shooter.shoot(QStringLiteral("progress-empty-") + QString::fromLatin1(window.name) + suffix) &&
+             ok;
+    }
+    model->closeProgress();
+
+    try {
+        constexpr std::int64_t msPerDay = 86'400'000;
+        history::HistoryStore store(history::defaultHistoryFile());
+        const std::int64_t midnight = history::utcNowMs() / msPerDay * msPerDay;
+        history::generateHistory(store, ear::Catalog::load(), {7 * 150, 7, midnight + msPerDay, 3});
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "could not make the history: %s\n", error.what());
+        return false;
+    }
+    view.resize(815, 665);
+    // Where the history's buttons show: the home screen and the configuration.
+    progress.reload();
+    ok = read() && progress.hasHistory() && ok;
+    ok = shooter.shoot(QStringLiteral("progress-home-815x665") + suffix) && ok;
+    model->openCategory(QStringLiteral("triad"));
+    ok = shooter.shoot(QStringLiteral("progress-configuration-815x665") + suffix) && ok;
+    model->goHome();
+    model->showProgress();
+    ok = read() && progress.hasHistory() && ok;
+    for (const auto& window : windows) {
+        view.resize(window.size);
+        ok =
+            shooter.shoot(QStringLiteral("progress-week-") + QString::fromLatin1(window.name) + suffix) && ok;
+    }
+    const struct {
+        const char* name;
+        QSize size;
+    } full[] = {{"progress-week-815-full", {815, 1500}}, {"progress-week-470-full", {470, 2100}}};
+    for (const auto& window : full) {
+        view.resize(window.size);
+        ok = shooter.shoot(QString::fromLatin1(window.name) + suffix) && ok;
+    }
+    model->closeProgress();
+    rig.removeHistory();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -368,17 +436,15 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     bool ok = true;
-    // "--eq" shoots only the EQ levels.
-    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("--eq")) {
-        for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")})
-            ok = shootEQLevels(language, directory) && ok;
-        QSettings().remove(QStringLiteral("trainingLanguage"));
-        return ok ? 0 : 1;
-    }
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")}) {
-        ok = shootEQLevels(language, directory) && ok;
-        ok = shootLanguage(language, directory) && ok;
-        ok = shootBanks(language, directory) && ok;
+        if (only.isEmpty()) {
+            ok = shootLanguage(language, directory) && ok;
+            ok = shootBanks(language, directory) && ok;
+        }
+        if (only.isEmpty() || only == QLatin1String("--eq")) ok = shootEQLevels(language, directory) && ok;
+        if (only.isEmpty() || only == QLatin1String("progress"))
+            ok = shootProgress(language, directory) && ok;
     }
     QSettings().remove(QStringLiteral("trainingLanguage"));
     return ok ? 0 : 1;

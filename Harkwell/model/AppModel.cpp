@@ -17,6 +17,8 @@
 #include "TranslationTable.hpp"
 #include "Utf8.hpp"
 #include "audio/NativeAudio.hpp"
+#include "EarTrainingCore/WeakSpots.hpp"
+#include "history/AnswerRecord.hpp"
 
 namespace harkwell {
 namespace {
@@ -25,6 +27,9 @@ constexpr std::int64_t roundSize = 10;
 
 // Between the parts of a title or a status line.
 const QString titleSeparator = QStringLiteral(" · ");
+
+// The bank name the history gives the shipped question bank.
+constexpr auto shippedBank = "builtin";
 
 }  // namespace
 
@@ -44,6 +49,12 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
     }
     connect(driver_, &SessionDriver::nowChanged, this, &AppModel::nowChanged);
     connect(driver_, &SessionDriver::questionAnswered, history_, &PracticeHistory::record);
+    progress_ = new ProgressModel(history_->file(), exerciseDirectory(), &driver_->audio(),
+                                  driver_->renderer(), this);
+    // Read now, so that the weak-spot rounds are offered as soon as there is a history.
+    progress_->reload();
+    // An export or a deletion has finished: what the progress screen shows may be gone.
+    connect(history_, &PracticeHistory::outcomeChanged, progress_, &ProgressModel::reload);
     updateShownScreen();
     startLoadingBanks(std::move(banks));
     // A recording the piano cannot use leaves notes unplayable: the exercises give way to the
@@ -63,6 +74,7 @@ AppModel::AppModel(std::unique_ptr<AudioBackend> backend, std::function<ear::Cat
     for (auto signal : {&RoundState::questionChanged, &RoundState::resultChanged}) {
         connect(round, signal, this, &AppModel::verdictChanged);
     }
+    connect(round, &RoundState::resultChanged, this, &AppModel::bringBackIfMissed);
     // The two texts that are delivered translated change with the language.
     connect(Localization::instance(), &Localization::languageChanged, this, &AppModel::roundStatusChanged);
     connect(Localization::instance(), &Localization::languageChanged, this, &AppModel::verdictChanged);
@@ -178,7 +190,8 @@ void AppModel::setScreen(Screen screen) {
 
 void AppModel::updateShownScreen() {
     using Training::ShownScreen;
-    ShownScreen shown = static_cast<ShownScreen>(screen_);
+    ShownScreen shown =
+        screen_ == Screen::progress ? ShownScreen::Progress : static_cast<ShownScreen>(screen_);
     if (!loadingError_.isEmpty()) {
         shown = ShownScreen::LoadingError;
     } else if (screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended) {
@@ -287,6 +300,7 @@ QString AppModel::catalogTitle() const {
 }
 
 QStringList AppModel::roundTitleParts() const {
+    if (everyExercise_) return {QStringLiteral("练习薄弱项"), QStringLiteral("全部练习")};
     // A bank's title is one text of its own, translated whole.
     if (chosenBankCard()) return {catalogTitle()};
     QStringList parts = catalogTitle().split(titleSeparator, Qt::SkipEmptyParts);
@@ -295,6 +309,7 @@ QStringList AppModel::roundTitleParts() const {
 }
 
 QString AppModel::roundTitle() const {
+    if (everyExercise_) return roundTitleParts().join(titleSeparator);
     const QString suffix = chosenBankCard() ? QString() : exerciseSuffix(category_);
     return suffix.isEmpty() ? catalogTitle() : catalogTitle() + titleSeparator + suffix;
 }
@@ -314,8 +329,9 @@ QString AppModel::roundStatus() const {
 QString AppModel::phaseTitle() const {
     // In a bank, each question says how it sounds.
     const ear::Question* question = flow()->state().currentQuestion();
-    const bool eq = chosenBankCard() ? question && question->category == ear::TrainingCategory::eq
-                                     : category_ == ear::TrainingCategory::eq;
+    const bool eq = chosenBankCard() || everyExercise_
+                        ? question && question->category == ear::TrainingCategory::eq
+                        : category_ == ear::TrainingCategory::eq;
     switch (flow()->state().phase()) {
     case ear::SessionPhase::ready:
     case ear::SessionPhase::preparing: return QStringLiteral("正在准备声音");
@@ -411,13 +427,31 @@ void AppModel::startRound() {
     auto questions =
         seeded ? ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, std::nullopt, *seeded)
                : ear::QuestionSelection::makeRound(filteredQuestions(), roundSize, lastHeard(), random_);
+    beginRound(std::move(questions), mode_, false);
+}
+
+void AppModel::beginRound(std::vector<ear::Question> questions, ear::TrainingMode mode, bool weakSpots,
+                          bool everyExercise) {
+    progress_->stop();
     const bool empty = questions.empty();
-    history_->beginRound(roundRecord(mode_));
-    driver_->startRound(std::move(questions), mode_);
+    setWeakSpotRound(weakSpots, everyExercise);
+    history_->beginRound(roundRecord(mode));
+    driver_->startRound(std::move(questions), mode);
     // The first sound is rendered, and started by the render thread, while the session screen
     // is being created: creating it must not delay the sound.
     if (!empty) driver_->play(ear::PlaybackPurpose::question);
     setScreen(Screen::session);
+}
+
+void AppModel::setWeakSpotRound(bool weakSpots, bool everyExercise) {
+    if (everyExercise_ != everyExercise) {
+        everyExercise_ = everyExercise;
+        // The round's title names what it is drawn from.
+        emit categoryChanged();
+    }
+    if (weakSpotRound_ == weakSpots) return;
+    weakSpotRound_ = weakSpots;
+    emit weakSpotRoundChanged();
 }
 
 void AppModel::practiseMissed() {
@@ -427,6 +461,7 @@ void AppModel::practiseMissed() {
     if (missed.empty()) return;
     auto questions = ear::QuestionSelection::makeReviewRound(missed, lastHeard(), random_);
     history_->beginRound(roundRecord(state.mode()));
+    setWeakSpotRound(false);
     driver_->startRound(std::move(questions), state.mode());
     driver_->play(ear::PlaybackPurpose::question);
 }
@@ -437,6 +472,8 @@ history::RoundInfo AppModel::roundRecord(ear::TrainingMode mode) const {
     auto round = history::RoundInfo::start(card ? card->bank->id : std::string("builtin"), category_,
                                            utf8(filterID_), std::string(ear::rawValue(mode)));
     if (card) round.exercise = card->exercise->id;
+    // Drawn from every shipped exercise: each answer is counted under its own question's.
+    if (everyExercise_) round.exercise.clear();
     return round;
 }
 
@@ -452,9 +489,13 @@ void AppModel::pianoRecordingsUnusable(const std::vector<std::string>& faults) {
 }
 
 void AppModel::goHome() {
+    progress_->stop();
     // The screen goes first, so that no view shows the session screen of an emptied round.
     setScreen(Screen::home);
     driver_->reset();
+    setWeakSpotRound(false);
+    // The round just left may have added to the history.
+    progress_->reload();
 }
 
 // ---- The running round ----
@@ -470,8 +511,170 @@ void AppModel::answer(const QString& optionID) { driver_->answer(utf8(optionID))
 void AppModel::nextQuestion() { driver_->nextQuestion(); }
 
 void AppModel::pauseForInterruption() {
+    // A weak item heard on the progress screen just stops; it is one press to hear again.
+    if (screen_ == Screen::progress) progress_->stop();
     if (screen_ != Screen::session) return;
     driver_->pauseForInterruption();
+}
+
+// ---- Progress and weak spots ----
+
+history::ExerciseKey AppModel::historyExercise() const {
+    if (const BankCard* card = chosenBankCard()) return {card->bank->id, card->exercise->id};
+    return {shippedBank, std::string(ear::rawValue(category_))};
+}
+
+ExerciseDirectory AppModel::exerciseDirectory() {
+    // The exercises of the history's names: the shipped bank by category, a bank by its id
+    // and the exercise's.
+    // Visits the exercise's questions until `found` says so; the shipped bank's are not copied,
+    // as the screen looks up every label of its table.
+    const auto search = [this](const history::ExerciseKey& key,
+                               const std::function<bool(const ear::Question&)>& found) {
+        if (key.bank == shippedBank) {
+            const auto category = ear::categoryFromRawValue(key.exercise);
+            if (!catalog_ || !category) return;
+            for (const ear::Question& question : catalog_->bank(*category)) {
+                if (found(question)) return;
+            }
+            return;
+        }
+        for (const BankCard& card : bankCards_) {
+            if (card.bank->id != key.bank || card.exercise->id != key.exercise) continue;
+            for (const auto& filter : card.exercise->filters) {
+                for (const ear::Question& question : card.exercise->pool(filter.id, ear::TextLanguage::zh)) {
+                    if (found(question)) return;
+                }
+            }
+            return;
+        }
+    };
+    ExerciseDirectory directory;
+    directory.title = [this](const history::ExerciseKey& key) {
+        if (key.bank == shippedBank) {
+            const auto category = ear::categoryFromRawValue(key.exercise);
+            if (category == ear::TrainingCategory::frequency || category == ear::TrainingCategory::eq)
+                return exerciseSuffix(*category);
+            const ear::CategoryInfo* info = catalog_ ? catalog_->categoryInfo(key.exercise) : nullptr;
+            return info ? qs(info->title) : qs(key.exercise);
+        }
+        for (const BankCard& card : bankCards_) {
+            if (card.bank->id == key.bank && card.exercise->id == key.exercise)
+                return qs(card.exercise->title.in(ear::TextLanguage::zh));
+        }
+        return qs(key.bank + "/" + key.exercise);
+    };
+    directory.optionLabel = [search](const history::ExerciseKey& key, const std::string& optionID) {
+        QString label = qs(optionID);
+        search(key, [&](const ear::Question& question) {
+            for (const ear::AnswerOption& option : question.options) {
+                if (option.id != optionID) continue;
+                label = qs(option.label);
+                return true;
+            }
+            return false;
+        });
+        return label;
+    };
+    directory.question = [search](const history::ExerciseKey& key,
+                                  const std::string& questionID) -> std::optional<ear::Question> {
+        std::optional<ear::Question> result;
+        search(key, [&](const ear::Question& question) {
+            if (question.id == questionID) result = question;
+            return result.has_value();
+        });
+        return result;
+    };
+    // The shipped exercises as the home screen lists them, then the banks' in their order.
+    directory.rank = [this](const history::ExerciseKey& key) {
+        if (key.bank == shippedBank) {
+            const auto category = ear::categoryFromRawValue(key.exercise);
+            const auto found = std::find(ear::allCategories.begin(), ear::allCategories.end(), category);
+            return static_cast<int>(found - ear::allCategories.begin());
+        }
+        const auto found = std::find_if(bankCards_.begin(), bankCards_.end(), [&key](const BankCard& card) {
+            return card.bank->id == key.bank && card.exercise->id == key.exercise;
+        });
+        return static_cast<int>(ear::allCategories.size() + (found - bankCards_.begin()));
+    };
+    directory.silenceOthers = [this] { driver_->review()->stop(); };
+    return directory;
+}
+
+void AppModel::showProgress() {
+    const bool roundOver = screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
+    if (screen_ != Screen::home && !roundOver) return;
+    driver_->review()->stop();
+    beforeProgress_ = screen_;
+    // The exercise just configured or played is the one shown first, once it has answers.
+    progress_->setExercise(exerciseKeyText(historyExercise()));
+    progress_->reload();
+    setScreen(Screen::progress);
+}
+
+void AppModel::closeProgress() {
+    if (screen_ != Screen::progress) return;
+    progress_->stop();
+    if (beforeProgress_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended) {
+        setScreen(Screen::session);
+        return;
+    }
+    goHome();
+}
+
+void AppModel::practiseWeakSpots(bool everyExercise) {
+    const bool roundOver = screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
+    if (!roundOver && screen_ != Screen::configuration && screen_ != Screen::progress &&
+        screen_ != Screen::home)
+        return;
+    if (!progress_->hasHistory() || !catalog_) return;
+    const history::ExerciseKey key = historyExercise();
+    std::vector<ear::Question> pool = everyExercise ? catalog_->allQuestions() : filteredQuestions();
+    if (pool.empty()) return;
+    const std::optional<std::string> exercise = everyExercise ? std::nullopt : std::optional(key.exercise);
+    const std::string bank = everyExercise ? std::string(shippedBank) : key.bank;
+    const ear::TrainingMode mode = roundOver ? flow()->state().mode() : mode_;
+    // The round is drawn where the history is read, from a seed drawn here.
+    const std::uint64_t seed = random_.next();
+    const std::uint64_t request = ++weakSpotRequest_;
+    auto promise = std::make_shared<QPromise<std::vector<ear::Question>>>();
+    auto* watcher = new QFutureWatcher<std::vector<ear::Question>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request, mode, everyExercise] {
+        auto questions = watcher->future().takeResult();
+        watcher->deleteLater();
+        // Only the latest request starts, and only while nothing else has begun meanwhile.
+        if (request != weakSpotRequest_ || questions.empty()) return;
+        const bool roundOver =
+            screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
+        if (!roundOver && screen_ != Screen::configuration && screen_ != Screen::progress &&
+            screen_ != Screen::home)
+            return;
+        beginRound(std::move(questions), mode, true, everyExercise);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, file = progress_->file(), pool = std::move(pool), bank,
+                                          exercise, avoiding = lastHeard(), seed] {
+        std::vector<ear::Question> questions;
+        try {
+            const ear::HistorySummary summary = readSummary(file, bank, exercise, history::utcNowMs());
+            ear::SeededGenerator generator(seed);
+            questions =
+                ear::QuestionSelection::makeWeakSpotRound(pool, summary, roundSize, avoiding, generator);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "harkwell: practice history: %s\n", error.what());
+        }
+        promise->addResult(std::move(questions));
+        promise->finish();
+    });
+}
+
+void AppModel::bringBackIfMissed() {
+    if (!weakSpotRound_) return;
+    const ear::TrainingState& state = flow()->state();
+    if (state.phase() != ear::SessionPhase::revealed || !state.result() || state.result()->correct) return;
+    flow()->replaceUpcoming(ear::QuestionSelection::bringBackMissed(
+        state.questions(), static_cast<std::size_t>(state.index()), random_));
 }
 
 }  // namespace harkwell

@@ -19,6 +19,7 @@
 #include "Clock.hpp"
 #include "EQMaterialChoice.hpp"
 #include "PracticeHistory.hpp"
+#include "ProgressModel.hpp"
 #include "RenderPool.hpp"
 #include "RoundState.hpp"
 #include "SessionDriver.hpp"
@@ -64,15 +65,19 @@ class AppModel : public QObject {
     // exercise has such questions (its configuration then offers the choice).
     Q_PROPERTY(harkwell::EQMaterialChoice* material READ material CONSTANT)
     Q_PROPERTY(bool offersMaterial READ offersMaterial NOTIFY categoryChanged)
+    Q_PROPERTY(harkwell::ProgressModel* progress READ progress CONSTANT)
+    // Whether the running round was built from the user's weak spots.
+    Q_PROPERTY(bool weakSpotRound READ weakSpotRound NOTIFY weakSpotRoundChanged)
 
 public:
-    enum class Screen { home, frequencyModes, configuration, session };
+    enum class Screen { home, frequencyModes, configuration, session, progress };
     static_assert(static_cast<int>(Screen::home) == static_cast<int>(Training::AppScreen::Home));
     static_assert(static_cast<int>(Screen::frequencyModes) ==
                   static_cast<int>(Training::AppScreen::FrequencyModes));
     static_assert(static_cast<int>(Screen::configuration) ==
                   static_cast<int>(Training::AppScreen::Configuration));
     static_assert(static_cast<int>(Screen::session) == static_cast<int>(Training::AppScreen::Session));
+    static_assert(static_cast<int>(Screen::progress) == static_cast<int>(Training::AppScreen::Progress));
 
     // By default the application's own: the sound server's output, the shipped question bank,
     // the synthesiser, the steady clock from now on and the banks of the bank folders. The
@@ -125,6 +130,8 @@ public:
     PracticeHistory* history() const { return history_; }
     EQMaterialChoice* material() const { return material_; }
     bool offersMaterial() const;
+    ProgressModel* progress() const { return progress_; }
+    bool weakSpotRound() const { return weakSpotRound_; }
 
     // C++ readings.
     const std::optional<ear::Catalog>& catalog() const { return catalog_; }
@@ -132,6 +139,8 @@ public:
     std::vector<ear::Question> filteredQuestions() const;
     const std::optional<ear::AudibleIdentity>& lastHeard() const { return driver_->lastHeard(); }
     SessionDriver& driver() const { return *driver_; }
+    // The chosen exercise as the practice history names it.
+    history::ExerciseKey historyExercise() const;
 
     // Navigation and rounds.
     // A card of the home screen, by its id: the frequency card leads to the choice between
@@ -147,6 +156,15 @@ public:
     // After a round with wrong answers or time-outs: a new round of just those questions, in
     // the mode just played.
     Q_INVOKABLE void practiseMissed();
+
+    // The progress screen, from the home screen or the end of a round, and back there.
+    Q_INVOKABLE void showProgress();
+    Q_INVOKABLE void closeProgress();
+    // A round drawn from what the history says the user misses most: of the chosen exercise,
+    // or of every exercise of the shipped bank. The history is read on a worker thread; the
+    // round starts once it has been. From the configuration, the progress or the home
+    // screen, or after a round.
+    Q_INVOKABLE void practiseWeakSpots(bool everyExercise);
 
     // The running round, handed to the driver.
     Q_INVOKABLE void play(harkwell::Training::PlaybackPurpose purpose);
@@ -169,6 +187,7 @@ signals:
     void roundStatusChanged();
     void phaseTitleChanged();
     void verdictChanged();
+    void weakSpotRoundChanged();
 
 private:
     void setScreen(Screen screen);
@@ -179,6 +198,13 @@ private:
     void configure(ear::TrainingCategory category, const QString& bankCard = {});
     void startLoadingBanks(BankSource source);
     void takeBanks(BankLibrary library);
+    ExerciseDirectory exerciseDirectory();
+    // Starts `questions` as the new round and shows it.
+    void beginRound(std::vector<ear::Question> questions, ear::TrainingMode mode, bool weakSpots,
+                    bool everyExercise = false);
+    void setWeakSpotRound(bool weakSpots, bool everyExercise = false);
+    // A weak-spot round brings a missed question back later in the round.
+    void bringBackIfMissed();
 
     // A bank exercise's card.
     struct BankCard {
@@ -208,6 +234,15 @@ private:
     EQMaterialChoice* material_ = nullptr;
     SessionDriver* driver_ = nullptr;
     PracticeHistory* history_ = nullptr;
+    ProgressModel* progress_ = nullptr;
+    // Where closing the progress screen returns to.
+    Screen beforeProgress_ = Screen::home;
+    bool weakSpotRound_ = false;
+    // The running round is drawn from every shipped exercise: it is named so, and each
+    // question says how it sounds.
+    bool everyExercise_ = false;
+    // Counts the weak-spot rounds asked for: only the latest one starts.
+    std::uint64_t weakSpotRequest_ = 0;
     ear::SystemRandomSource random_;
 };
 

@@ -11,9 +11,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include "EarTrainingCore/Catalog.hpp"
 #include "history/HistoryRecorder.hpp"
 #include "history/HistoryStore.hpp"
 
@@ -173,7 +175,10 @@ void PracticeHistory::beginRound(history::RoundInfo round) { round_ = std::move(
 void PracticeHistory::record(const AnsweredQuestion& answered) {
     if (!enabled_ || !recorder_ || recordingOff_) return;
     const auto answerMs = static_cast<std::int64_t>(std::llround(answered.secondsToAnswer * 1000.0));
-    recorder_->record(history::answerRecord(round_, answered.position, answered.question, answered.chosen,
+    // A round without an exercise of its own was drawn from every shipped exercise.
+    history::RoundInfo round = round_;
+    if (round.exercise.empty()) round.exercise = std::string(ear::rawValue(answered.question.category));
+    recorder_->record(history::answerRecord(round, answered.position, answered.question, answered.chosen,
                                             answered.correct, answerMs, answered.replays,
                                             history::utcNowMs()));
 }

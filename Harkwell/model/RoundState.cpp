@@ -185,4 +185,8 @@ void RoundState::fail(const std::string& message) {
     apply([&message](ear::TrainingState& state) { state.fail(message); });
 }
 
+bool RoundState::replaceUpcoming(std::vector<ear::Question> questions) {
+    return apply([&](ear::TrainingState& state) { return state.replaceUpcoming(std::move(questions)); });
+}
+
 }  // namespace harkwell

@@ -94,6 +94,7 @@ public:
     bool tick(double now);
     bool advance();
     void fail(const std::string& message);
+    bool replaceUpcoming(std::vector<ear::Question> questions);
 
     // A question as the views read it.
     static QVariantMap questionMap(const ear::Question& question);

@@ -51,6 +51,7 @@ public:
     // The summary of the round once it has ended, with its replays.
     RoundReview* review() const { return review_; }
     NativeAudio& audio() const { return *audio_; }
+    const Renderer& renderer() const { return renderer_; }
     // The clock reading of the last step that looked at it (answers, ends of playback, ticks).
     double now() const { return now_; }
     const std::optional<ear::AudibleIdentity>& lastHeard() const { return lastHeard_; }

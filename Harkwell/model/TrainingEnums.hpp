@@ -16,12 +16,12 @@ QML_ELEMENT
 Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
 
 // The screen the user navigated to (AppModel::Screen).
-enum class AppScreen { Home, FrequencyModes, Configuration, Session };
+enum class AppScreen { Home, FrequencyModes, Configuration, Session, Progress };
 Q_ENUM_NS(AppScreen)
 
 // What fills the window below the header: the navigated screen, except that a bank that did
 // not load shows its error and a finished round its summary.
-enum class ShownScreen { Home, FrequencyModes, Configuration, Session, EndOfRound, LoadingError };
+enum class ShownScreen { Home, FrequencyModes, Configuration, Session, EndOfRound, LoadingError, Progress };
 Q_ENUM_NS(ShownScreen)
 
 enum class SessionPhase {

@@ -173,6 +173,7 @@ FocusScope {
                 compact: root.compact
                 answerColumns: root.answerColumns
                 viewHeight: scroller.height
+                onSettingsRequested: root.settingsShown = true
             }
         }
     }

@@ -86,6 +86,10 @@ public:
     bool tick(double now);
     bool advance();
     void fail(const std::string& message);
+    // The questions after the revealed one replaced, as when a missed question is brought
+    // back later in the round. Refused unless a question is revealed and `questions` keeps
+    // the round up to it unchanged.
+    bool replaceUpcoming(std::vector<Question> questions);
 
     bool operator==(const TrainingState&) const = default;
 

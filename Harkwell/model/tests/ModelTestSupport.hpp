@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QPointer>
@@ -40,6 +41,9 @@ inline void useTestSettings(const char* application) {
     QCoreApplication::setOrganizationName(QStringLiteral("HarkwellTests"));
     QCoreApplication::setApplicationName(QString::fromLatin1(application));
     QSettings().remove(QString::fromLatin1(languageSettingsKey));
+    // Nor their practice history, which every model reads: an empty data folder of their own.
+    static QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
 }
 
 inline ear::Question triad(std::string id, std::int64_t root, std::string answer = "major") {

@@ -260,6 +260,15 @@ Column {
                 enabled: screen.bankCount > 0
                 onClicked: screen.appModel.startRound()
             }
+
+            // Offered once there is a history to draw from.
+            QuietButton {
+                objectName: "practise-weak-spots"
+                visible: screen.appModel.progress.hasHistory
+                enabled: screen.bankCount > 0
+                text: Tr.t("练习薄弱项")
+                onClicked: screen.appModel.practiseWeakSpots(false)
+            }
         }
     }
 }

@@ -131,11 +131,26 @@ Column {
         practiceHistory: summary.appModel.history
     }
 
+    QuietButton {
+        objectName: "practise-weak-spots-again"
+        visible: summary.appModel.progress.hasHistory
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: Tr.t("练习薄弱项")
+        onClicked: summary.appModel.practiseWeakSpots(false)
+    }
+
     PrimaryButton {
         objectName: "start-another-round"
         anchors.horizontalCenter: parent.horizontalCenter
         text: Tr.t("再听一轮 ↗")
         onClicked: summary.appModel.startRound()
+    }
+
+    QuietButton {
+        objectName: "end-show-progress"
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: Tr.t("练习进度")
+        onClicked: summary.appModel.showProgress()
     }
 
     QuietButton {

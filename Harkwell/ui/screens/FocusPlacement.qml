@@ -188,6 +188,9 @@ Item {
             else if (flow.phase === Training.SessionPhase.Failed)
                 names = ["resume-playback"]
             break
+        case Training.ShownScreen.Progress:
+            names = ["progress-back"]
+            break
         case Training.ShownScreen.LoadingError:
             names = ["settings-button", "settings-button-compact"]
             break

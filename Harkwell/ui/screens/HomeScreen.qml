@@ -36,6 +36,24 @@ Column {
         }
     }
 
+    // The practice history: the progress screen, and a round of what the user misses most.
+    Flow {
+        objectName: "home-progress-row"
+        width: parent.width
+        spacing: 10
+        QuietButton {
+            objectName: "show-progress"
+            text: Tr.t("练习进度")
+            onClicked: home.appModel.showProgress()
+        }
+        QuietButton {
+            objectName: "home-weak-spots"
+            visible: home.appModel.progress.hasHistory
+            text: Tr.t("练习薄弱项 · 全部练习")
+            onClicked: home.appModel.practiseWeakSpots(true)
+        }
+    }
+
     // Banks that could not be loaded are named in a sheet; the rest works as before.
     RowLayout {
         objectName: "bank-failures-notice"

@@ -107,6 +107,9 @@ Item {
             return sentences([Tr.english ? "" : shown("end-caption"), shown("end-title"), shown("end-score")])
         case Training.ShownScreen.LoadingError:
             return sentences([model ? Tr.t(model.loadingError) : ""])
+        case Training.ShownScreen.Progress:
+            // The history is read by then: a reading takes milliseconds, the settling longer.
+            return sentences([shown("progress-title"), shown("progress-empty-title"), shown("progress-error")])
         }
         return ""
     }

@@ -43,6 +43,10 @@ Item {
                 model.goHome()
                 return true
             }
+            if (shownScreen === Training.ShownScreen.Progress) {
+                model.closeProgress()
+                return true
+            }
             return false
         case Qt.Key_R:
             if (!inRound)

@@ -14,6 +14,8 @@ Column {
     property int answerColumns: 2
     // The height of the view the screens scroll in.
     property real viewHeight: Infinity
+    // A screen asks for the settings panel.
+    signal settingsRequested()
 
     Repeater {
         model: switcher.model && switcher.model.shownScreen === Training.ShownScreen.LoadingError ? 1 : 0
@@ -88,6 +90,21 @@ Column {
                     y: 40
                     width: parent.width - 80
                 }
+            }
+        }
+    }
+
+    Repeater {
+        model: switcher.model && switcher.model.shownScreen === Training.ShownScreen.Progress ? 1 : 0
+        Item {
+            width: switcher.width
+            implicitHeight: progressScreen.implicitHeight
+            ProgressScreen {
+                id: progressScreen
+                appModel: switcher.model
+                width: Math.min(720, parent.width)
+                anchors.horizontalCenter: parent.horizontalCenter
+                onSettingsRequested: switcher.settingsRequested()
             }
         }
     }

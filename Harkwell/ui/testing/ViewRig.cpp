@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <memory>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "EarTrainingCore/ResourceBundle.hpp"
 #include "Localization.hpp"
 #include "audio/testing/FakeAudioBackend.hpp"
+#include "history/HistoryStore.hpp"
 
 namespace harkwell {
 
@@ -49,7 +51,10 @@ constexpr auto brokenBank =
 
 }  // namespace
 
-ViewRig::ViewRig(QObject* parent) : QObject(parent) {}
+ViewRig::ViewRig(QObject* parent) : QObject(parent), dataFolder_(std::make_unique<QTemporaryDir>()) {
+    // Never the user's own practice history.
+    qputenv("XDG_DATA_HOME", dataFolder_->path().toUtf8());
+}
 
 AppModel* ViewRig::makeModel(const QString& bank, QObject* owner) {
     auto backend = std::make_unique<testing::FakeAudioBackend>();
@@ -146,6 +151,53 @@ void ViewRig::makeSettingsUnwritable(bool unwritable) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
     Localization::instance()->reload();
+}
+
+void ViewRig::recordPractice(const QString& category, int right, int wrong, int daysAgo) {
+    const auto chosen = ear::categoryFromRawValue(category.toStdString());
+    if (!chosen) throw std::invalid_argument("unknown category " + category.toStdString());
+    const auto pool = ear::Catalog::load().bank(*chosen);
+    if (pool.empty()) throw std::invalid_argument("no questions in " + category.toStdString());
+    const auto round = history::RoundInfo::start("builtin", *chosen, "mixed", "normal");
+    const std::int64_t at = history::utcNowMs() - std::int64_t{daysAgo} * 86'400'000 - 60'000;
+    std::vector<history::AnswerRecord> answers;
+    for (int i = 0; i < right + wrong; ++i) {
+        const bool correct = i < right;
+        const ear::Question& question =
+            correct ? pool[static_cast<std::size_t>(i) % pool.size()] : pool.front();
+        std::string option = question.answer;
+        if (!correct) {
+            for (const auto& other : question.options) {
+                if (other.id != question.answer) {
+                    option = other.id;
+                    break;
+                }
+            }
+        }
+        answers.push_back(history::answerRecord(round, i, question, option, correct, 1500, 0, at + i));
+    }
+    history::HistoryStore(history::defaultHistoryFile()).recordAll(answers);
+}
+
+void ViewRig::damageHistory() {
+    removeHistory();
+    const auto file = history::defaultHistoryFile();
+    std::filesystem::create_directories(file.parent_path());
+    QFile junk(QString::fromStdString(file.string()));
+    if (!junk.open(QIODevice::WriteOnly) || junk.write(QByteArray(8192, 'x')) < 0)
+        throw std::runtime_error("cannot write the damaged history");
+}
+
+void ViewRig::removeHistory() {
+    // A model's reader may be closing its connection, which removes the files it made.
+    const auto folder = history::defaultHistoryFile().parent_path();
+    std::error_code error;
+    for (int attempt = 0; attempt < 50 && std::filesystem::exists(folder, error); ++attempt) {
+        std::filesystem::remove_all(folder, error);
+        if (error) QThread::msleep(10);
+    }
+    if (std::filesystem::exists(folder, error))
+        throw std::runtime_error("cannot remove the practice history");
 }
 
 }  // namespace harkwell

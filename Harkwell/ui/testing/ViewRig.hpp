@@ -59,11 +59,21 @@ public:
     // folder should be), starting with nothing stored; false brings the usual ones back.
     Q_INVOKABLE void makeSettingsUnwritable(bool unwritable);
 
+    // The practice history the models read, in a folder of the rig's own (XDG_DATA_HOME is
+    // pointed there when the rig is made). Adds answers to the shipped bank's `category`
+    // given `daysAgo` days before now: `right` right ones over its first questions, then
+    // `wrong` ones, each to its first question with its first other option.
+    Q_INVOKABLE void recordPractice(const QString& category, int right, int wrong, int daysAgo);
+    // A history file that is not a database; no history at all.
+    Q_INVOKABLE void damageHistory();
+    Q_INVOKABLE void removeHistory();
+
 private:
     QPointer<AppModel> model_;
     std::unique_ptr<QTemporaryDir> bankFolder_;
     std::unique_ptr<QTemporaryDir> unwritableSettings_;
     std::unique_ptr<QTemporaryDir> scratch_;
+    std::unique_ptr<QTemporaryDir> dataFolder_;
     testing::FakeAudioBackend* backend_ = nullptr;  // owned by model_'s audio output
 };
 

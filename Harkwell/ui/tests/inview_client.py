@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""Whatever has focus lies inside the real window, at each moment of a round and its end.
+"""Whatever has focus lies inside the real window, at each moment of a round and its end, and
+on every control of the progress screen.
 
 Sends keys to the program's window with xdotool, as a keyboard user types them, resizes the
 window with it, and reads where the focused element is through AT-SPI (its extents on the
@@ -269,6 +270,33 @@ def main():
     window.check("start another round")
     window.key("Escape")
     window.check("home after the round")
+
+    # The progress screen, reached by Shift+Tab from the first card: every control Tab reaches.
+    progress = {"zh": "练习进度", "en": "My Progress"}[language]
+    back = {"zh": "返回", "en": "Back"}[language]
+    weak_all = {"zh": "练习薄弱项 · 全部练习", "en": "Practise My Weak Spots · All Exercises"}[language]
+    for width, height in SIZES:
+        size = f"{width}×{height} {language}"
+        window.resize(width, height)
+        for _ in range(6):
+            node = window.focus()
+            if node is not None and node.name == progress:
+                break
+            window.key("shift+Tab")
+        window.wait_focus(lambda n: n.name == progress, "the progress button")
+        window.key("Return")
+        window.wait_focus(lambda n: n.name == back, "the progress screen")
+        window.check(f"{size} progress")
+        for step in range(40):
+            window.key("Tab")
+            node = window.focus()
+            window.check(f"{size} progress Tab {step + 1}")
+            if node is not None and node.name == weak_all:
+                break
+        else:
+            failures.append(f"{size}: Tab never reached {weak_all}")
+        window.key("Escape")
+        window.check(f"{size} home after the progress screen")
 
     if failures:
         print("\n".join(["out of view:"] + failures))

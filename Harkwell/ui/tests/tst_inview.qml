@@ -226,4 +226,54 @@ KeyboardTestCase {
             keyClick(Qt.Key_Return)
         }
     }
+
+    // The progress screen at the smallest, the default and a large window, in both languages:
+    // it opens at its top with focus on the way back, and every control Tab reaches lies in
+    // view; so does the way to the settings while there is no history.
+    function test_progressInView_data() {
+        return test_everyMomentInView_data()
+    }
+
+    function test_progressInView(data) {
+        rig.removeHistory()
+        rig.recordPractice("triad", 5, 3, 0)
+        rig.recordPractice("eq", 6, 4, 2)
+        rig.storeLanguage(data.language)
+        const root = makeRoot("shipped", data.width, data.height)
+        const model = root.model
+        const scroller = item(root, "root-scroll")
+        tryVerify(() => model.progress.hasHistory, 5000, "the history is read at start")
+        waitForFocus(root, "category-" + model.categories[0].id)
+        tabTo(root, "show-progress", true)
+        verifyFocusInView(root, "the progress button")
+        keyClick(Qt.Key_Return)
+        compare(model.shownScreen, Training.ShownScreen.Progress)
+        tryVerify(() => !model.progress.loading, 5000, "the history is read")
+        waitForFocus(root, "progress-back")
+        tryVerify(() => !root.scrollingIntoView && scroller.contentY === 0, 3000, "the progress screen opens at its top")
+        verifyFocusInView(root, "the progress screen")
+
+        const reached = []
+        for (let i = 0; i < 40 && focused(root).objectName !== "practise-weak-spots-all"; ++i) {
+            keyClick(Qt.Key_Tab)
+            verifyFocusInView(root, "Tab " + (i + 1) + " on " + focused(root).objectName)
+            reached.push(focused(root).objectName)
+        }
+        for (const name of ["progress-exercise-builtin/triad", "progress-exercise-builtin/eq", "weak-item-0",
+                            "practise-weak-spots-all"])
+            verify(reached.indexOf(name) >= 0, name + " is reached by Tab: " + reached.join(", "))
+
+        keyClick(Qt.Key_Escape)
+        compare(model.shownScreen, Training.ShownScreen.Home)
+        waitForFocus(root, "category-" + model.categories[0].id)
+
+        // No history: the way to the settings.
+        rig.removeHistory()
+        tabTo(root, "show-progress", true)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !model.progress.loading && !model.progress.hasHistory, 5000, "the empty history is read")
+        tabTo(root, "progress-open-settings", false)
+        verifyFocusInView(root, "the way to the settings")
+        keyClick(Qt.Key_Escape)
+    }
 }
