@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "EarTrainingCore/InputBounds.hpp"
+#include "StrictJsonReader.hpp"
 
 namespace ear::detail {
 
@@ -50,10 +51,8 @@ public:
         const std::size_t cost = stringCost(text.size());
         return value(Json(std::move(text)), cost);
     }
-    bool binary(Json::binary_t&) { fail("binary values are not JSON", true); }
-
-    bool start_object(std::size_t) { return open(Json::object()); }
-    bool start_array(std::size_t) { return open(Json::array()); }
+    bool start_object() { return open(Json::object()); }
+    bool start_array() { return open(Json::array()); }
     bool key(std::string& name) {
         Frame& frame = frames_.back();
         charge(memberCost + stringCost(name.size()));
@@ -69,13 +68,8 @@ public:
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-        std::string message = error.what();
-        // "[json.exception.parse_error.101] parse error at line 1, column 5: ..." without the
-        // library's own prefix.
-        const auto at = message.find(" at line ");
-        if (at != std::string::npos) message = message.substr(at + 4);
-        fail("is not valid JSON (" + message + ")", true);
+    [[noreturn]] void malformed(const std::string& sentence) const {
+        fail("is not valid JSON (" + sentence + ")", true);
     }
 
 private:
@@ -246,7 +240,7 @@ JsonBounds boundsForFileOf(std::size_t bytes) {
 
 Json parseBounded(std::string_view text, const JsonBounds& bounds, std::span<const StreamedArray> streamed) {
     BoundedBuilder builder(bounds, streamed);
-    Json::sax_parse(text.begin(), text.end(), &builder);
+    StrictJsonReader<BoundedBuilder>(text, builder).read();
     return builder.take();
 }
 
