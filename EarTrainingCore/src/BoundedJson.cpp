@@ -68,6 +68,23 @@ public:
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
+    // An array about to be read: the repeated member, when the last one read was written the
+    // same, is skipped.
+    ArrayPlan arrayStarts(std::string_view rest) {
+        if (!atRepeatedMember()) return {};
+        if (!remembered_.empty() && rest.starts_with(remembered_)) {
+            count(rememberedValues_ - 1);
+            value(Json(Json::value_t::discarded));
+            return {remembered_.size(), false};
+        }
+        valuesBeforeRemembered_ = values_;
+        return {0, true};
+    }
+    void arrayRead(std::string_view text) {
+        remembered_ = text;
+        rememberedValues_ = values_ - valuesBeforeRemembered_;
+    }
+
     [[noreturn]] void malformed(const std::string& sentence) const {
         fail("is not valid JSON (" + sentence + ")", true);
     }
@@ -132,10 +149,21 @@ private:
         }
     }
 
-    void count() {
-        if (++values_ > bounds_.maximumValues) {
+    void count(std::size_t values = 1) {
+        values_ += values;
+        if (values_ > bounds_.maximumValues) {
             fail("is one value more than the " + std::to_string(bounds_.maximumValues) + " a file may hold");
         }
+    }
+
+    // The parser stands at the repeated member of a streamed array's element.
+    bool atRepeatedMember() const {
+        if (frames_.size() < 2) return false;
+        const Frame& element = frames_.back();
+        const Frame& array = frames_[frames_.size() - 2];
+        return array.stream != nullptr && !array.stream->repeatedMember.empty() &&
+               element.value->is_object() && element.hasToken &&
+               *element.token == array.stream->repeatedMember;
     }
 
     // Places a complete value (a scalar, or an empty container about to be filled) where the
@@ -212,6 +240,10 @@ private:
     Json root_;
     std::size_t used_ = 0;
     std::size_t values_ = 0;
+    // The text of the last repeated member read, and the values it holds.
+    std::string_view remembered_;
+    std::size_t rememberedValues_ = 0;
+    std::size_t valuesBeforeRemembered_ = 0;
 };
 
 }  // namespace

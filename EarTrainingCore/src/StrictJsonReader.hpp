@@ -19,9 +19,19 @@
 
 namespace ear::detail {
 
+// What the handler asks of an array about to be read: skip it (`skip` bytes, the array's whole
+// text, which the handler has already seen and stands in for itself), or read it and hand
+// back its text afterwards (`remember`), or just read it.
+struct ArrayPlan {
+    std::size_t skip = 0;
+    bool remember = false;
+};
+
 // Handler: null(), boolean(bool), number_integer(std::int64_t), number_unsigned(std::uint64_t),
 // number_float(double, const std::string& literal), string(std::string&), key(std::string&),
-// start_object(), end_object(), start_array(), end_array(), each returning nothing, and
+// start_object(), end_object(), start_array(), end_array(), each returning nothing;
+// ArrayPlan arrayStarts(std::string_view rest) before an array value (the text from its '['
+// on) and arrayRead(std::string_view text) after one it asked to remember; and
 // [[noreturn]] malformed(const std::string& sentence) for text that is not JSON. The handler
 // bounds the nesting depth (by throwing); the reader stops at its own, far deeper, limit too.
 template <typename Handler>
@@ -78,22 +88,46 @@ private:
         ++at_;
     }
 
-    std::string unexpected() const { return at_ == end_ ? std::string("nothing more") : "unexpected " + shown(*at_); }
+    std::string unexpected() const {
+        return at_ == end_ ? std::string("nothing more") : "unexpected " + shown(*at_);
+    }
 
     void value(std::size_t depth) {
         if (at_ == end_) fail("expected a value");
         switch (*at_) {
         case '{': object(depth + 1); return;
-        case '[': array(depth + 1); return;
+        case '[': {
+            // The handler may know this array already, written byte for byte the same.
+            const char* start = at_;
+            const ArrayPlan plan =
+                handler_.arrayStarts(std::string_view(start, static_cast<std::size_t>(end_ - start)));
+            if (plan.skip > 0) {
+                at_ += plan.skip;
+                return;
+            }
+            array(depth + 1);
+            if (plan.remember)
+                handler_.arrayRead(std::string_view(start, static_cast<std::size_t>(at_ - start)));
+            return;
+        }
         case '"': {
             ++at_;
             readString(text_);
             handler_.string(text_);
             return;
         }
-        case 't': literal("true"); handler_.boolean(true); return;
-        case 'f': literal("false"); handler_.boolean(false); return;
-        case 'n': literal("null"); handler_.null(); return;
+        case 't':
+            literal("true");
+            handler_.boolean(true);
+            return;
+        case 'f':
+            literal("false");
+            handler_.boolean(false);
+            return;
+        case 'n':
+            literal("null");
+            handler_.null();
+            return;
         default:
             if (*at_ == '-' || (*at_ >= '0' && *at_ <= '9')) {
                 number();
@@ -104,7 +138,8 @@ private:
     }
 
     void literal(std::string_view word) {
-        if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) {
+        if (static_cast<std::size_t>(end_ - at_) < word.size() ||
+            std::string_view(at_, word.size()) != word) {
             // Stop at the first byte that differs.
             std::size_t same = 0;
             while (at_ + same != end_ && same < word.size() && at_[same] == word[same]) ++same;
@@ -189,14 +224,16 @@ private:
         if (at_ != end_ && *at_ == '.') {
             integral = false;
             ++at_;
-            if (at_ == end_ || !isDigit(*at_)) fail(unexpected() + " in a number; expected a digit after '.'");
+            if (at_ == end_ || !isDigit(*at_))
+                fail(unexpected() + " in a number; expected a digit after '.'");
             while (at_ != end_ && isDigit(*at_)) ++at_;
         }
         if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
             integral = false;
             ++at_;
             if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
-            if (at_ == end_ || !isDigit(*at_)) fail(unexpected() + " in a number; expected a digit in the exponent");
+            if (at_ == end_ || !isDigit(*at_))
+                fail(unexpected() + " in a number; expected a digit in the exponent");
             while (at_ != end_ && isDigit(*at_)) ++at_;
         }
         const std::string_view literal(start, static_cast<std::size_t>(at_ - start));
@@ -260,7 +297,8 @@ private:
             const bool negative = literal[i] == '-';
             if (literal[i] == '+' || literal[i] == '-') ++i;
             std::int64_t written = 0;
-            for (; i < literal.size(); ++i) written = std::min<std::int64_t>(written * 10 + (literal[i] - '0'), 1'000'000'000);
+            for (; i < literal.size(); ++i)
+                written = std::min<std::int64_t>(written * 10 + (literal[i] - '0'), 1'000'000'000);
             exponent += negative ? -written : written;
         }
         return found && exponent > 0;
@@ -320,9 +358,11 @@ private:
         default: --at_; fail(unexpected() + " after a backslash; expected one of \"\\/bfnrtu");
         }
         std::uint32_t code = hexQuad();
-        if (code >= 0xDC00 && code <= 0xDFFF) fail("a \\u escape of a low surrogate without a high one before it");
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            fail("a \\u escape of a low surrogate without a high one before it");
         if (code >= 0xD800 && code <= 0xDBFF) {
-            if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') fail("a high surrogate must be followed by \\u and a low one");
+            if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u')
+                fail("a high surrogate must be followed by \\u and a low one");
             at_ += 2;
             const std::uint32_t low = hexQuad();
             if (low < 0xDC00 || low > 0xDFFF) fail("a high surrogate must be followed by a low one");
@@ -331,9 +371,9 @@ private:
         appendUtf8(out, code);
     }
 
-    // One UTF-8 sequence of two to four bytes, well formed (RFC 3629: no overlong forms, no
-    // surrogates, nothing beyond U+10FFFF).
-    void multibyte(std::string& out) {
+    // Checks one UTF-8 sequence of two to four bytes at the reader and steps over it: well formed
+    // (RFC 3629: no overlong forms, no surrogates, nothing beyond U+10FFFF).
+    void multibyte() {
         const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(at_[i]); };
         const unsigned char lead = byte(0);
         std::ptrdiff_t length = 0;
@@ -364,21 +404,25 @@ private:
                 fail("the text is not UTF-8 (" + shown(static_cast<char>(next)) + " inside a character)");
             }
         }
-        out.append(at_, static_cast<std::size_t>(length));
         at_ += length;
     }
 
-    // After the opening quote; leaves the reader after the closing one.
+    // After the opening quote; leaves the reader after the closing one. Text between escapes is
+    // copied in one piece, checked as it is scanned.
     void readString(std::string& out) {
         out.clear();
         for (;;) {
             const char* run = at_;
-            while (at_ != end_) {
-                const auto c = static_cast<unsigned char>(*at_);
-                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-                ++at_;
+            for (;;) {
+                while (at_ != end_) {
+                    const auto c = static_cast<unsigned char>(*at_);
+                    if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+                    ++at_;
+                }
+                if (at_ == end_ || static_cast<unsigned char>(*at_) < 0x80) break;
+                multibyte();
             }
-            out.append(run, at_);
+            out.append(run, static_cast<std::size_t>(at_ - run));
             if (at_ == end_) fail("expected '\"' to close the string");
             const auto c = static_cast<unsigned char>(*at_);
             if (c == '"') {
@@ -387,10 +431,8 @@ private:
             }
             if (c == '\\') {
                 escape(out);
-            } else if (c < 0x20) {
-                fail("a control character (" + shown(*at_) + ") must be escaped in a string");
             } else {
-                multibyte(out);
+                fail("a control character (" + shown(*at_) + ") must be escaped in a string");
             }
         }
     }
