@@ -50,7 +50,7 @@ struct StreamedArray {
     // question's answer list). Written byte for byte as the last one read, it is not parsed
     // again: the element holds a discarded value there instead, for the receiver to take the
     // last one it decoded. It still counts its values towards the bounds.
-    std::string_view repeatedMember;
+    std::string_view repeatedMember = {};
 };
 
 struct JsonBounds {
