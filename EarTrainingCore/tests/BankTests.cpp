@@ -366,6 +366,11 @@ TEST(BankCheck, NamesEachFault) {
         {"missing Chinese",
          [](Json& j) { j["title"].erase("zh"); },
          {{"/title", "has no Chinese (\"zh\") text"}}},
+        {"one Chinese text given two English ones",
+         [](Json& j) { j["exercises"][0]["filters"][1]["label"] = text("大三度", "Thirds"); },
+         {{"/exercises/0/filters/1/label",
+           "gives \"大三度\" the English \"Thirds\", but /exercises/0/questions/0/options/0/label gives it "
+           "\"Major 3rd\"; one Chinese text has one English text"}}},
         {"filter names no question",
          [](Json& j) { j["exercises"][0]["filters"][1]["questionIDs"][0] = "c-e-g"; },
          {{"/exercises/0/filters/1/questionIDs/0",

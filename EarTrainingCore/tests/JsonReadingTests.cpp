@@ -20,7 +20,8 @@ using ear::detail::StreamedArray;
 
 constexpr JsonBounds roomy{64, 1'000'000, 64u * 1024u * 1024u};
 
-Json parse(const std::string& text, const JsonBounds& bounds = roomy, std::span<const StreamedArray> streamed = {}) {
+Json parse(const std::string& text, const JsonBounds& bounds = roomy,
+           std::span<const StreamedArray> streamed = {}) {
     return ear::detail::parseBounded(text, bounds, streamed);
 }
 
@@ -30,14 +31,16 @@ TEST(JsonReading, AcceptsAndRefusesWhatNlohmannDoesWithTheSameValues) {
         "0", "-0", "1", "-1", "9223372036854775807", "-9223372036854775808", "18446744073709551615",
         "18446744073709551616", "-92233720368547758090", "1.5", "-0.25", "1e3", "1E+3", "2.5e-3", "1e308",
         "1e-400", "123456789012345678901234567890", "true", "false", "null", " \t\r\n[ 1 , 2 ]\n", "[]", "{}",
-        R"({"a":{"b":[1,{"c":null}]},"d":"e"})", R"("plain")", R"("\"\\\/\b\f\n\r\t")", R"("\u0041\u00e9\u4e2d")",
-        R"("\ud83c\udfb5")", R"("\u0000")", "\"小二度 · 旋律音程\"", "\"\xF0\x9F\x8E\xB5\"", "\xEF\xBB\xBF[1]",
+        R"({"a":{"b":[1,{"c":null}]},"d":"e"})", R"("plain")", R"("\"\\\/\b\f\n\r\t")",
+        R"("\u0041\u00e9\u4e2d")", R"("\ud83c\udfb5")", R"("\u0000")", "\"小二度 · 旋律音程\"",
+        "\"\xF0\x9F\x8E\xB5\"", "\xEF\xBB\xBF[1]",
         // refused
-        "", " ", "[", "]", "[1,]", "[,1]", "[1 2]", "{\"a\"}", "{\"a\":}", "{a:1}", "{\"a\":1,}", "01", "-", "1.",
-        ".5", "1e", "1e+", "+1", "0x10", "1e309", "-1e400000", "NaN", "Infinity", "tru", "nul", "[true false]",
-        "\"open", "\"a\nb\"", "\"\t\"", R"("\x")", R"("\u12")", R"("\u12G4")", R"("\ud83c")", R"("\udfb5")",
-        R"("\ud83c\u0041")", "\"\xC0\xAF\"", "\"\xE0\x80\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"",
-        "\"\xF5\x80\x80\x80\"", "\"\x80\"", "\"\xE4\xB8\"", "\"\xE4\xB8", "[1]x", "[1][2]", "// c\n1", "'a'"};
+        "", " ", "[", "]", "[1,]", "[,1]", "[1 2]", "{\"a\"}", "{\"a\":}", "{a:1}", "{\"a\":1,}", "01", "-",
+        "1.", ".5", "1e", "1e+", "+1", "0x10", "1e309", "-1e400000", "NaN", "Infinity", "tru", "nul",
+        "[true false]", "\"open", "\"a\nb\"", "\"\t\"", R"("\x")", R"("\u12")", R"("\u12G4")", R"("\ud83c")",
+        R"("\udfb5")", R"("\ud83c\u0041")", "\"\xC0\xAF\"", "\"\xE0\x80\xAF\"", "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\x80\"", "\"\xE4\xB8\"", "\"\xE4\xB8", "[1]x",
+        "[1][2]", "// c\n1", "'a'"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(testing::PrintToString(text));
         bool nlohmannAccepts = true;
@@ -85,10 +88,11 @@ TEST(JsonReading, AFaultNamesItsLineColumnAndPlace) {
 
 std::vector<Json> streamedElements(const std::string& text, const JsonBounds& bounds = roomy) {
     std::vector<Json> elements;
-    const StreamedArray list{{"list"}, {}, [&](const auto&, std::size_t, Json&& element) {
-                                 elements.push_back(std::move(element));
-                             },
-                             "o"};
+    const StreamedArray list{
+        {"list"},
+        {},
+        [&](const auto&, std::size_t, Json&& element) { elements.push_back(std::move(element)); },
+        "o"};
     parse(text, bounds, {&list, 1});
     return elements;
 }
