@@ -62,13 +62,8 @@ private:
             }
         }
         const std::size_t column = static_cast<std::size_t>(at_ - lineStart) + 1;
-        std::string sentence = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
-        if (at_ == end_) {
-            sentence += "the text ends too early; " + what;
-        } else {
-            sentence += what;
-        }
-        handler_.malformed(sentence);
+        handler_.malformed("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+                           what);
     }
 
     static std::string shown(char c) {
@@ -89,11 +84,11 @@ private:
     }
 
     std::string unexpected() const {
-        return at_ == end_ ? std::string("nothing more") : "unexpected " + shown(*at_);
+        return at_ == end_ ? std::string("unexpected end of the text") : "unexpected " + shown(*at_);
     }
 
     void value(std::size_t depth) {
-        if (at_ == end_) fail("expected a value");
+        if (at_ == end_) fail(unexpected() + "; expected a value");
         switch (*at_) {
         case '{': object(depth + 1); return;
         case '[': {
@@ -343,7 +338,7 @@ private:
 
     void escape(std::string& out) {
         ++at_;  // the backslash
-        if (at_ == end_) fail("expected an escaped character");
+        if (at_ == end_) fail(unexpected() + "; expected an escaped character");
         const char c = *at_++;
         switch (c) {
         case '"': out += '"'; return;
@@ -423,7 +418,7 @@ private:
                 multibyte();
             }
             out.append(run, static_cast<std::size_t>(at_ - run));
-            if (at_ == end_) fail("expected '\"' to close the string");
+            if (at_ == end_) fail(unexpected() + "; expected '\"' to close the string");
             const auto c = static_cast<unsigned char>(*at_);
             if (c == '"') {
                 ++at_;

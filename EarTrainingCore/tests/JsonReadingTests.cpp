@@ -70,7 +70,9 @@ TEST(JsonReading, AFaultNamesItsLineColumnAndPlace) {
     } cases[] = {
         {"{\"a\": [1,\n  2,,3]}", {"a", "2"}, "is not valid JSON (line 2, column 5: unexpected ','"},
         {"{\"a\": \"x\x01\"}", {"a"}, "is not valid JSON (line 1, column 9: a control character"},
-        {"[1, 2", {"2"}, "is not valid JSON (line 1, column 6: the text ends too early"},
+        {"[1, 2",
+         {"2"},
+         "is not valid JSON (line 1, column 6: unexpected end of the text; expected ',' or ']')"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
