@@ -4,7 +4,9 @@
 // languages, twelve answers each), the heaviest shipped kind. Goal: at most 150 ms for all twenty.
 // Two shapes of file, measured apart: every question lists its own answers (PerQuestionOptions,
 // as every bank could be written before exercises could share them), or the exercise lists them
-// once for all its questions (SharedOptions, as the shipped intervals bank is written).
+// once for all its questions (SharedOptions, as the shipped intervals bank is written). In the
+// first shape every question writes the same answers out again, which the loader notices and
+// does not parse twice (StreamedArray::repeatedMember).
 // Run a Release/RelWithDebInfo build: build/bench/BankLoadBench
 #include <benchmark/benchmark.h>
 

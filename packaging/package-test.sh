@@ -127,5 +127,6 @@ grep -q "window icon in 7 sizes" <<<"$out" || fail "the window icon does not hol
 banks=$root/usr/share/harkwell/banks
 grep -qF "bank harkwell.intervals from $banks/intervals.json;" <<<"$out" || fail "the installed program did not find the intervals bank in $banks"
 grep -q " 0 banks not loaded;" <<<"$out" || fail "an installed bank could not be loaded"
-[ -z "$(find "$bundle" -name '*.json' -path '*banks*')" ] || fail "the banks are installed twice"
+# Only below the resource directory: the directory's own path may hold the word.
+[ -z "$(find "$bundle" -name '*.json' -path "$bundle/*banks*")" ] || fail "the banks are installed twice"
 echo "PASS: $deb"

@@ -40,6 +40,19 @@ public:
         if (scope_ == BankCheckScope::playability) return;
         if (text.zh.empty()) report(pointer, "has no Chinese (\"zh\") text");
         if (text.en.empty()) report(pointer, "has no English (\"en\") text");
+        if (!text.zh.empty() && !text.en.empty()) oneEnglishForm(text, pointer);
+    }
+
+    // The program finds a text's English by its Chinese, so one Chinese text given two English
+    // forms shows one of them in both places.
+    void oneEnglishForm(const LocalizedText& text, const std::string& pointer) {
+        const auto [first, inserted] = englishOf_.emplace(text.zh, std::pair{text.en, pointer});
+        const auto& [english, where] = first->second;
+        if (!inserted && english != text.en) {
+            report(pointer, "gives " + quoted(text.zh) + " the English " + quoted(text.en) + ", but " +
+                                where + " gives it " + quoted(english) +
+                                "; one Chinese text has one English text");
+        }
     }
 
     // Each id once; `what` names the kind of thing in the sentence.
@@ -165,6 +178,8 @@ public:
 
 private:
     BankCheckScope scope_;
+    // Each Chinese text's English and where it was first given.
+    std::map<std::string, std::pair<std::string, std::string>> englishOf_;
 };
 
 }  // namespace

@@ -253,29 +253,52 @@ void readBandChanges(Json& object, const Where& where, Question& q) {
     }
 }
 
+// The options a question last listed of its own, as decoded. The parser hands over a question
+// whose "options" are written byte for byte like these with a discarded value there instead
+// (StreamedArray::repeatedMember): the same text decodes the same, so they are copied, not
+// read again. Most banks that list options per question list the same ones again and again.
+struct LastOptions {
+    std::vector<AnswerOption> options;
+    std::vector<LocalizedText> labels;
+};
+
+// The question's own options into `read`; false when it lists none.
+bool readOwnOptions(Json& value, const Where& where, BankQuestion& read, LastOptions& last) {
+    const auto found = value.find("options");
+    if (found != value.end() && found->is_discarded()) {
+        read.question.options = last.options;
+        read.texts.optionLabels = last.labels;
+        return true;
+    }
+    std::optional<std::vector<OptionTexts>> given = optional(value, where, "options", listOf(readOption));
+    if (!given) return false;
+    last.options.clear();
+    last.labels.clear();
+    last.options.reserve(given->size());
+    last.labels.reserve(given->size());
+    for (OptionTexts& option : *given) {
+        last.options.push_back(std::move(option.option));
+        last.labels.push_back(std::move(option.label));
+    }
+    read.question.options = last.options;
+    read.texts.optionLabels = last.labels;
+    return true;
+}
+
 // Written in place: a question is large, and moving a thousand of them into their list cost
 // as much as reading them.
-void readQuestion(Json& value, const Where& where, BankQuestion& read) {
+void readQuestion(Json& value, const Where& where, BankQuestion& read, LastOptions& lastOptions) {
     expectObject(value, where);
     Question& q = read.question;
     detail::readQuestionFields(value, where, questionFields, q);
     readBandChanges(value, where, q);
     // Without options of its own a question offers its exercise's, filled in (and its answer
     // checked) once the whole exercise is read.
-    std::optional<std::vector<OptionTexts>> given = optional(value, where, "options", listOf(readOption));
-    read.sharesOptions = !given.has_value();
-    std::vector<OptionTexts> options = std::move(given).value_or(std::vector<OptionTexts>{});
+    read.sharesOptions = !readOwnOptions(value, where, read, lastOptions);
     read.texts.hint = required(value, where, "hint", readText);
     read.texts.label = required(value, where, "label", readText);
     read.texts.referenceDisplay = required(value, where, "referenceDisplay", readText);
     read.texts.answerDisplay = required(value, where, "answerDisplay", readText);
-
-    q.options.reserve(options.size());
-    read.texts.optionLabels.reserve(options.size());
-    for (OptionTexts& option : options) {
-        q.options.push_back(std::move(option.option));
-        read.texts.optionLabels.push_back(std::move(option.label));
-    }
     q.hint = read.texts.hint.in(TextLanguage::zh);
     q.label = read.texts.label.in(TextLanguage::zh);
     q.referenceDisplay = read.texts.referenceDisplay.in(TextLanguage::zh);
@@ -359,6 +382,7 @@ Bank Bank::decode(std::string_view json) {
     const Where root;
     // The questions, the bulk of a bank, are decoded one by one while parsing.
     std::map<std::size_t, std::vector<BankQuestion>> questions;
+    LastOptions lastOptions;
     // An "exercises" object instead of an array matches too, with keys for indices; the walk
     // below refuses such a document, so its questions only need a place of their own.
     auto exerciseIndex = [](const detail::JsonLocation& array) {
@@ -375,8 +399,9 @@ Bank Bank::decode(std::string_view json) {
             const Where exercises = root.child("exercises");
             const Where at = exercises.at(exercise);
             const Where list = at.child("questions");
-            readQuestion(element, list.at(index), questions[exercise].emplace_back());
-        }};
+            readQuestion(element, list.at(index), questions[exercise].emplace_back(), lastOptions);
+        },
+        "options"};
     Json document;
     try {
         document = detail::parseBounded(json, detail::boundsForFileOf(json.size()), {&exerciseQuestions, 1});

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "EarTrainingCore/InputBounds.hpp"
+#include "StrictJsonReader.hpp"
 
 namespace ear::detail {
 
@@ -50,10 +51,8 @@ public:
         const std::size_t cost = stringCost(text.size());
         return value(Json(std::move(text)), cost);
     }
-    bool binary(Json::binary_t&) { fail("binary values are not JSON", true); }
-
-    bool start_object(std::size_t) { return open(Json::object()); }
-    bool start_array(std::size_t) { return open(Json::array()); }
+    bool start_object() { return open(Json::object()); }
+    bool start_array() { return open(Json::array()); }
     bool key(std::string& name) {
         Frame& frame = frames_.back();
         charge(memberCost + stringCost(name.size()));
@@ -69,13 +68,25 @@ public:
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-        std::string message = error.what();
-        // "[json.exception.parse_error.101] parse error at line 1, column 5: ..." without the
-        // library's own prefix.
-        const auto at = message.find(" at line ");
-        if (at != std::string::npos) message = message.substr(at + 4);
-        fail("is not valid JSON (" + message + ")", true);
+    // An array about to be read: the repeated member, when the last one read was written the
+    // same, is skipped.
+    ArrayPlan arrayStarts(std::string_view rest) {
+        if (!atRepeatedMember()) return {};
+        if (!remembered_.empty() && rest.starts_with(remembered_)) {
+            count(rememberedValues_ - 1);
+            value(Json(Json::value_t::discarded));
+            return {remembered_.size(), false};
+        }
+        valuesBeforeRemembered_ = values_;
+        return {0, true};
+    }
+    void arrayRead(std::string_view text) {
+        remembered_ = text;
+        rememberedValues_ = values_ - valuesBeforeRemembered_;
+    }
+
+    [[noreturn]] void malformed(const std::string& sentence) const {
+        fail("is not valid JSON (" + sentence + ")", true);
     }
 
 private:
@@ -138,10 +149,21 @@ private:
         }
     }
 
-    void count() {
-        if (++values_ > bounds_.maximumValues) {
+    void count(std::size_t values = 1) {
+        values_ += values;
+        if (values_ > bounds_.maximumValues) {
             fail("is one value more than the " + std::to_string(bounds_.maximumValues) + " a file may hold");
         }
+    }
+
+    // The parser stands at the repeated member of a streamed array's element.
+    bool atRepeatedMember() const {
+        if (frames_.size() < 2) return false;
+        const Frame& element = frames_.back();
+        const Frame& array = frames_[frames_.size() - 2];
+        return array.stream != nullptr && !array.stream->repeatedMember.empty() &&
+               element.value->is_object() && element.hasToken &&
+               *element.token == array.stream->repeatedMember;
     }
 
     // Places a complete value (a scalar, or an empty container about to be filled) where the
@@ -218,6 +240,10 @@ private:
     Json root_;
     std::size_t used_ = 0;
     std::size_t values_ = 0;
+    // The text of the last repeated member read, and the values it holds.
+    std::string_view remembered_;
+    std::size_t rememberedValues_ = 0;
+    std::size_t valuesBeforeRemembered_ = 0;
 };
 
 }  // namespace
@@ -246,7 +272,7 @@ JsonBounds boundsForFileOf(std::size_t bytes) {
 
 Json parseBounded(std::string_view text, const JsonBounds& bounds, std::span<const StreamedArray> streamed) {
     BoundedBuilder builder(bounds, streamed);
-    Json::sax_parse(text.begin(), text.end(), &builder);
+    StrictJsonReader<BoundedBuilder>(text, builder).read();
     return builder.take();
 }
 

@@ -46,6 +46,11 @@ struct StreamedArray {
     // Called at the start of every array the path matches (a fresh list begins).
     std::function<void(const JsonLocation& array)> started;
     std::function<void(const JsonLocation& array, std::size_t index, Json&& element)> element;
+    // A member of each element, an array, that files often repeat from element to element (a
+    // question's answer list). Written byte for byte as the last one read, it is not parsed
+    // again: the element holds a discarded value there instead, for the receiver to take the
+    // last one it decoded. It still counts its values towards the bounds.
+    std::string_view repeatedMember = {};
 };
 
 struct JsonBounds {

@@ -25,6 +25,9 @@ struct QuestionFieldReaders {
     Number number;
     Seed seed;
 };
+// Spelled out for compilers without deduction for aggregates (clang 14, the fuzzing build's).
+template <typename... Readers>
+QuestionFieldReaders(Readers...) -> QuestionFieldReaders<Readers...>;
 
 // Read in this order in both formats: of several faults in a question, the first key's is named.
 template <typename Value, typename Path, typename Readers>

@@ -147,6 +147,54 @@ TEST(Bank, QuestionsWithoutOptionsOfferTheirExercisesOptions) {
     EXPECT_TRUE(ear::checkBank(shared).empty());
 }
 
+// Options written again exactly as the question before them are not parsed again; each question
+// still reads its own, and an answer outside them is still a fault of that question.
+TEST(Bank, OptionsWrittenAgainReadAsWrittenEachTime) {
+    Json json = goodBank();
+    Json& questions = json["exercises"][0]["questions"];
+    const Json first = questions[0]["options"];
+    const Json other = Json::array({Json{{"id", "m3"}, {"label", text("小三度", "Minor 3rd")}},
+                                    Json{{"id", "M3"}, {"label", text("大三度", "Major 3rd")}}});
+    std::vector<Json> listed = {first, first, other, first, first};
+    questions = Json::array();
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        Json question = intervalQuestion("q" + std::to_string(i), {60, 64}, "M3");
+        question["options"] = listed[i];
+        questions.push_back(question);
+    }
+    questions.push_back(intervalQuestion("no-options", {60, 64}, "M3"));
+    questions.back().erase("options");
+    json["exercises"][0]["options"] = other;
+    questions.push_back(intervalQuestion("again", {60, 64}, "M3"));
+    json["exercises"][0]["filters"][0]["questionIDs"] = {"q0"};
+    const Bank bank = Bank::decode(json.dump());
+    const auto& read = bank.exercises[0].questions;
+    ASSERT_EQ(read.size(), listed.size() + 2);
+    const Bank plain = Bank::decode(goodBank().dump());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(read[i].sharesOptions);
+        ASSERT_EQ(read[i].question.options.size(), 2u);
+        EXPECT_EQ(read[i].question.options[0].id, listed[i][0]["id"]);
+        EXPECT_EQ(read[i].texts.optionLabels[0].en, listed[i][0]["label"]["en"]);
+    }
+    EXPECT_EQ(read[4].question.options, plain.exercises[0].questions[0].question.options);
+    EXPECT_EQ(read[4].texts.optionLabels, plain.exercises[0].questions[0].texts.optionLabels);
+    EXPECT_TRUE(read[5].sharesOptions);
+    EXPECT_EQ(read[5].question.options[0].id, "m3");
+    EXPECT_EQ(read[6].question.options, plain.exercises[0].questions[0].question.options);
+
+    // The same options again, with an answer that is none of them.
+    questions.back()["answer"] = "m3";
+    try {
+        Bank::decode(json.dump());
+        ADD_FAILURE() << "loaded";
+    } catch (const BankError& error) {
+        EXPECT_EQ(error.pointer(), "/exercises/0/questions/6/answer");
+        EXPECT_EQ(error.sentence(), "\"m3\" is not the id of any option");
+    }
+}
+
 TEST(Bank, AMissingLanguageShowsTheOther) {
     Json json = goodBank();
     json["exercises"][0]["title"] = Json{{"en", "Only English"}};
@@ -318,6 +366,11 @@ TEST(BankCheck, NamesEachFault) {
         {"missing Chinese",
          [](Json& j) { j["title"].erase("zh"); },
          {{"/title", "has no Chinese (\"zh\") text"}}},
+        {"one Chinese text given two English ones",
+         [](Json& j) { j["exercises"][0]["filters"][1]["label"] = text("大三度", "Thirds"); },
+         {{"/exercises/0/filters/1/label",
+           "gives \"大三度\" the English \"Thirds\", but /exercises/0/questions/0/options/0/label gives it "
+           "\"Major 3rd\"; one Chinese text has one English text"}}},
         {"filter names no question",
          [](Json& j) { j["exercises"][0]["filters"][1]["questionIDs"][0] = "c-e-g"; },
          {{"/exercises/0/filters/1/questionIDs/0",

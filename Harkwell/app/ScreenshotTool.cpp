@@ -421,6 +421,30 @@ bool shootProgress(const QString& language, const QString& directory) {
     return ok;
 }
 
+// The end of a round of a bank with a pass mark: a quiz of one question, answered wrongly.
+bool shootPassMark(const QString& language, const QString& directory) {
+    harkwell::ViewRig rig;
+    rig.storeLanguage(language);
+    rig.useBanks(true, 100);
+
+    QQuickView view;
+    AppModel* model = loadRootView(rig, view);
+    if (!model) return false;
+    view.resize(815, 665);
+    view.show();
+    if (!waitFor([&] { return model->banksLoaded(); })) {
+        std::fputs("the banks were not loaded\n", stderr);
+        return false;
+    }
+    model->openCategory(QStringLiteral("teacher.quiz/quiz"));
+    model->startRound();
+    bool ok = playToAnswering(rig, *model);
+    model->answer(wrongOption(*model));
+    model->nextQuestion();
+    Shooter shooter(view, directory);
+    return shooter.shoot(QStringLiteral("banks-pass-mark-") + language) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -441,6 +465,7 @@ int main(int argc, char* argv[]) {
         if (only.isEmpty()) {
             ok = shootLanguage(language, directory) && ok;
             ok = shootBanks(language, directory) && ok;
+            ok = shootPassMark(language, directory) && ok;
         }
         if (only.isEmpty() || only == QLatin1String("--eq")) ok = shootEQLevels(language, directory) && ok;
         if (only.isEmpty() || only == QLatin1String("progress"))

@@ -314,6 +314,11 @@ QString AppModel::roundTitle() const {
     return suffix.isEmpty() ? catalogTitle() : catalogTitle() + titleSeparator + suffix;
 }
 
+int AppModel::passMark() const {
+    const BankCard* card = chosenBankCard();
+    return card && card->bank->passMark ? static_cast<int>(*card->bank->passMark) : -1;
+}
+
 QString AppModel::roundStatus() const {
     const ear::TrainingState& round = flow()->state();
     const QString mode = localized(round.mode() == ear::TrainingMode::training ? QStringLiteral("训练")

@@ -53,6 +53,9 @@ class AppModel : public QObject {
     Q_PROPERTY(QVariantList contentFilters READ contentFilters NOTIFY categoryChanged)
     Q_PROPERTY(int distinctQuestionCount READ distinctQuestionCount NOTIFY poolChanged)
     Q_PROPERTY(QString roundTitle READ roundTitle NOTIFY categoryChanged)
+    // The percent of a round's answers that pass, as the chosen bank sets it; -1 when it sets
+    // none (and for the catalog's exercises).
+    Q_PROPERTY(int passMark READ passMark NOTIFY categoryChanged)
     Q_PROPERTY(QStringList roundTitleParts READ roundTitleParts NOTIFY categoryChanged)
     Q_PROPERTY(QString roundStatus READ roundStatus NOTIFY roundStatusChanged)
     Q_PROPERTY(QString phaseTitle READ phaseTitle NOTIFY phaseTitleChanged)
@@ -116,6 +119,7 @@ public:
     QVariantList contentFilters() const;
     int distinctQuestionCount() const;
     QString roundTitle() const;
+    int passMark() const;
     // The title's parts, which are translated one by one.
     QStringList roundTitleParts() const;
     // Title, position in the round and way of practising, in the interface language.

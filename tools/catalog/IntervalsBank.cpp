@@ -168,7 +168,7 @@ Json intervalsBank() {
 
     const auto simple = [](const Built& q) { return !q.compound; };
     Json filters = Json::array();
-    filters.push_back(filter("mixed", "随机混合", "Random Mix", questions, simple));
+    filters.push_back(filter("mixed", "随机混合", "Mixed", questions, simple));
     for (const Direction& direction : directions) {
         const std::string id = direction.id;
         filters.push_back(filter(id, direction.zh, direction.en, questions,
@@ -182,7 +182,7 @@ Json intervalsBank() {
         {"seconds-thirds", "二度与三度", "Seconds and Thirds"},
         {"fourths-fifths-octave", "四度、五度与八度", "Fourths, Fifths and the Octave"},
         {"sixths-sevenths", "六度与七度", "Sixths and Sevenths"},
-        {"tritone", "三全音", "The Tritone"},
+        {"tritone", "三全音", "Tritone"},
     };
     for (const auto& family : families) {
         const std::string id = family.id;
@@ -211,7 +211,7 @@ Json intervalsBank() {
     bank["format"] = "harkwell-bank";
     bank["formatVersion"] = 2;
     bank["id"] = "harkwell.intervals";
-    bank["version"] = 1;
+    bank["version"] = 2;
     bank["title"] = text("音程", "Intervals");
     bank["description"] = text("和声与旋律音程，十二个根音，三个音区。",
                                "Harmonic and melodic intervals on twelve roots in three registers.");

@@ -132,8 +132,9 @@ struct BankProblem {
 // The rules a bank must keep beyond what loading needs: every answer names one of its
 // options; ids unique (exercises in the bank, questions and filters in an exercise, options
 // in a question or among an exercise's shared options); notes on the piano (21 to 108);
-// frequencies within 20 Hz to 20 kHz; both languages in every text; every filter names
-// questions of its exercise and admits one.
+// frequencies within 20 Hz to 20 kHz; both languages in every text, and one English text for
+// each Chinese one (the program translates by the Chinese); every filter names questions of
+// its exercise and admits one.
 // Empty when the bank is good.
 // What a check asks: every rule, as `harkwell --check-bank` does, or only what makes a bank unfit
 // to play (a text in one language alone is then no fault: the other language is shown).

@@ -38,7 +38,7 @@ expected=(
   "$scratch/broken.json: /exercises/0/questions/1/answer: \"p9\" is not the id of any option"
   "$scratch/unchecked.json: /exercises/0/filters/1/label: has no English (\"en\") text"
   "$scratch/unchecked.json: /exercises/0/filters/1/questionIDs/1: \"d-minor\" is not the id of any question of this exercise"
-  "$scratch/truncated.json: is not valid JSON (line 1, column 47: syntax error while parsing object - unexpected end of input; expected '}')"
+  "$scratch/truncated.json: is not valid JSON (line 1, column 47: unexpected end of the text; expected ',' or '}')"
 )
 for line in "${expected[@]}"; do
   grep -qxF -- "$line" "$scratch/out" || fail "missing line: $line; got: $(cat "$scratch/out")"

@@ -38,9 +38,11 @@ QByteArray variantOf(const char* title, const char* id,
 
 QByteArray otherBank() { return variantOf("系统题库", "school.other"); }
 
-// A test that all students take alike: every round draws the same questions in the same order.
+// A test that all students take alike: every round draws the same questions in the same order,
+// and 80 % of the answers pass.
 QByteArray seededBank() {
-    return variantOf("小测验", "school.test", {{R"("version": 3,)", R"("version": 1, "roundSeed": 42,)"}});
+    return variantOf("小测验", "school.test",
+                     {{R"("version": 3,)", R"("version": 1, "roundSeed": 42, "passMark": 80,)"}});
 }
 
 QByteArray brokenBank() {
@@ -151,6 +153,17 @@ private slots:
             if (round == 0) first = order;
             QCOMPARE(order, first);
             h->model->goHome();
+        }
+    }
+
+    void thePassMarkIsTheChosenBanksOwn() {
+        const auto h = harness();
+        QVERIFY(h);
+        const std::pair<QString, int> cards[] = {
+            {QStringLiteral("school.test/intervals"), 80}, {teacherCard, -1}, {QStringLiteral("triad"), -1}};
+        for (const auto& [card, mark] : cards) {
+            h->model->openCategory(card);
+            QCOMPARE(h->model->passMark(), mark);
         }
     }
 

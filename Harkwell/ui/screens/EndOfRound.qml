@@ -69,6 +69,22 @@ Column {
             bottomPadding: 8
         }
 
+        // Whether the round reached the pass mark its bank sets, where it sets one.
+        StyledText {
+            objectName: "end-pass-mark"
+            readonly property int mark: summary.appModel.passMark
+            readonly property bool passed: reviewBlock.review.correctCount * 100
+                                           >= mark * reviewBlock.review.questionCount
+            visible: mark >= 0 && reviewBlock.review.questionCount > 0
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: visible ? Tr.format(passed ? "已达到及格线 %1%" : "未达到及格线 %1%", [mark]) : ""
+            font.pixelSize: AppPalette.subheadline
+            font.weight: Font.DemiBold
+            color: passed ? AppPalette.accent : AppPalette.orange
+            bottomPadding: 8
+        }
+
         // Every row at once (a round has at most ten), so all are in the accessibility tree.
         Repeater {
             id: rows

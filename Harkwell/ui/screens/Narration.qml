@@ -104,7 +104,7 @@ Item {
             return sentences([shown("configuration-title"), shown("question-count"), shown("mode-description")])
         case Training.ShownScreen.EndOfRound:
             // The caption is shown as built, in Chinese; an English voice would garble it.
-            return sentences([Tr.english ? "" : shown("end-caption"), shown("end-title"), shown("end-score")])
+            return sentences([Tr.english ? "" : shown("end-caption"), shown("end-title"), shown("end-score"), shown("end-pass-mark")])
         case Training.ShownScreen.LoadingError:
             return sentences([model ? Tr.t(model.loadingError) : ""])
         case Training.ShownScreen.Progress:

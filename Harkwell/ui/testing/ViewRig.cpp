@@ -49,6 +49,19 @@ constexpr auto brokenBank =
       "hint": {"zh": "听", "en": "Listen"}, "label": {"zh": "纯五度", "en": "Perfect 5th"},
       "referenceDisplay": {"zh": "听", "en": "Listen"}, "answerDisplay": {"zh": "C4 + G4", "en": "C4 + G4"}}]}]})";
 
+// A quiz with a pass mark: one question, so a round passes or fails on its one answer.
+constexpr auto quizBank =
+    R"({"format": "harkwell-bank", "formatVersion": 2, "id": "teacher.quiz", "version": 1, "passMark": @MARK@,
+  "title": {"zh": "小测", "en": "Quiz"}, "description": {"zh": "音程", "en": "Intervals"},
+  "exercises": [{"id": "quiz", "title": {"zh": "小测", "en": "Quiz"},
+    "description": {"zh": "音程", "en": "Intervals"}, "meta": {"zh": "音程", "en": "Intervals"},
+    "filters": [{"id": "mixed", "label": {"zh": "随机混合", "en": "Mixed"}, "questionIDs": ["q"]}],
+    "questions": [{"id": "q", "category": "triad", "notes": [60, 67], "answer": "p5",
+      "options": [{"id": "p5", "label": {"zh": "纯五度", "en": "Perfect 5th"}},
+                  {"id": "p4", "label": {"zh": "纯四度", "en": "Perfect 4th"}}],
+      "hint": {"zh": "听", "en": "Listen"}, "label": {"zh": "纯五度", "en": "Perfect 5th"},
+      "referenceDisplay": {"zh": "听", "en": "Listen"}, "answerDisplay": {"zh": "C4 + G4", "en": "C4 + G4"}}]}]})";
+
 }  // namespace
 
 ViewRig::ViewRig(QObject* parent) : QObject(parent), dataFolder_(std::make_unique<QTemporaryDir>()) {
@@ -73,13 +86,18 @@ AppModel* ViewRig::makeModel(const QString& bank, QObject* owner) {
     return model_;
 }
 
-void ViewRig::useBanks(bool banks) {
+void ViewRig::useBanks(bool banks, int passMark) {
     bankFolder_.reset();
     if (!banks) return;
     bankFolder_ = std::make_unique<QTemporaryDir>();
-    QFile file(bankFolder_->filePath(QStringLiteral("broken-bank.json")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(brokenBank) < 0)
-        throw std::runtime_error("cannot write the test bank");
+    const auto write = [this](const char* name, const QByteArray& text) {
+        QFile file(bankFolder_->filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0)
+            throw std::runtime_error("cannot write the test bank");
+    };
+    write("broken-bank.json", brokenBank);
+    if (passMark >= 0)
+        write("quiz.json", QByteArray(quizBank).replace("@MARK@", QByteArray::number(passMark)));
 }
 
 bool ViewRig::finishSound() { return model_ && backend_->completeCurrent(); }

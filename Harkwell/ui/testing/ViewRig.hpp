@@ -32,8 +32,10 @@ public:
     Q_INVOKABLE harkwell::AppModel* makeModel(const QString& bank, QObject* owner);
 
     // Whether the models made from now on read question banks: the shipped ones, and a
-    // teacher's bank "broken-bank.json" whose answer names no option. Off at first.
-    Q_INVOKABLE void useBanks(bool banks);
+    // teacher's bank "broken-bank.json" whose answer names no option. Off at first. With a
+    // `passMark` (0 to 100), also a good bank of one question with that pass mark, card
+    // "teacher.quiz/quiz".
+    Q_INVOKABLE void useBanks(bool banks, int passMark = -1);
 
     // Reports the newest model's current sound as heard. False while nothing sounds, for
     // example while the next part is still being rendered.

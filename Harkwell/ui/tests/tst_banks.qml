@@ -142,6 +142,31 @@ ViewTestCase {
         tryCompare(sheet, "opened", false)
     }
 
+    function test_theEndOfARoundSaysWhetherItReachedThePassMark_data() {
+        return [
+            { tag: "zh, passed", language: "zh", right: true, line: "已达到及格线 100%" },
+            { tag: "en, failed", language: "en", right: false, line: "Below the pass mark of 100%" }
+        ]
+    }
+
+    function test_theEndOfARoundSaysWhetherItReachedThePassMark(data) {
+        rig.useBanks(true, 100)
+        const root = rootWithBanks(data.language)
+        press(root, "category-teacher.quiz/quiz")
+        press(root, "start-round")
+        playToAnswering(root.model)
+        press(root, "answer-" + (data.right ? correctOption(root.model) : wrongOption(root.model)))
+        press(root, "next-question")
+        compare(root.model.flow.phase, Training.SessionPhase.Ended)
+        compare(textOf(root, "end-pass-mark"), data.line)
+        verify(item(root, "end-pass-mark").visible)
+
+        // Not for the catalog's exercises, which set no pass mark.
+        root.model.goHome()
+        press(root, "category-triad")
+        compare(root.model.passMark, -1)
+    }
+
     function test_noNoticeWithoutFailures() {
         rig.useBanks(false)
         const root = makeRoot("shipped", 815, 665)
