@@ -288,9 +288,9 @@ protected:
         // does. paplay through the same tunnel, timed like the parts here, with every core busy:
         // 25-76 holes in a 10 s tone, the longest 23-70 ms, and the first 130-150 ms of each part
         // lost (this program's stream, in eight runs: longest hole 32-74 ms, once 441 ms, and
-        // 1-58 ms of the reference lost);
-        // paplay straight to the null sink at a load of 34 still got holes of up to 46 ms.
-        // PulseAudio's tunnel under the same load: no hole, not a sample lost, for either.
+        // 1-58 ms of the reference lost); paplay straight to the null sink, at a load of 34,
+        // still got holes of up to 46 ms. PulseAudio's tunnel with every core busy: no hole and
+        // not a sample lost, for paplay and for this program alike.
         // So on PipeWire only what the program decides is checked: when play() returns, and
         // that the watchdog keeps still.
         if (server->kind() == testing::SoundServerKind::pulseAudio) {
