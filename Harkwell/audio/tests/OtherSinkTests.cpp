@@ -281,10 +281,18 @@ protected:
             GetParam().name, what, server->kindName(), ms(duration), double(end - first) * 1000.0 / rate,
             double(hole) * 1000.0 / rate, ms(playback->settledAt - playback->calledAt),
             ms(playback->settledAt - lastHeardAt));
-        // On PipeWire the server makes holes of its own that no client setting removes: its graph
-        // misses cycles on a loaded machine (see AudioOutputEndToEndTests), and its tunnel module
-        // plays faster or slower to keep its own queue level. There only what the program
-        // decides is checked: when play() returns, and that the watchdog keeps still.
+        // On PipeWire the server makes holes of its own that no client setting removes: without
+        // real-time scheduling (none here) its graph misses cycles on a loaded machine, each miss
+        // a hole of one or two cycles (5.8, 11.6, 23.2 ms; see AudioOutputEndToEndTests), and its
+        // tunnel module plays faster or slower to keep its own queue level, dropping sound as it
+        // does. paplay through the same tunnel, timed like the parts here, with every core busy:
+        // 25-76 holes in a 10 s tone, the longest 23-70 ms, and the first 130-150 ms of each part
+        // lost (this program's stream, in eight runs: longest hole 32-74 ms, once 441 ms, and
+        // 1-58 ms of the reference lost); paplay straight to the null sink, at a load of 34,
+        // still got holes of up to 46 ms. PulseAudio's tunnel with every core busy: no hole and
+        // not a sample lost, for paplay and for this program alike.
+        // So on PipeWire only what the program decides is checked: when play() returns, and
+        // that the watchdog keeps still.
         if (server->kind() == testing::SoundServerKind::pulseAudio) {
             EXPECT_LE(hole, longestAllowedHole) << "a hole of " << double(hole) * 1000.0 / rate << " ms";
             // Resampling and the recorder's blocks smear the edges a little; a hole or a lost
