@@ -271,6 +271,82 @@ private slots:
         QCOMPARE(rows[3].mode, std::string("training"));
     }
 
+    // A weak-spot round across every exercise is a round of its own, and each of its answers is
+    // counted under its question's exercise, not under the one configured last.
+    void weakSpotRoundAcrossEveryExerciseFilesEachAnswerUnderItsOwn() {
+        const auto catalog = [] {
+            ear::Catalog withNotes = testCatalog();
+            for (const auto& [id, root] : {std::pair{"s1", 67}, std::pair{"s2", 69}, std::pair{"s3", 71}}) {
+                ear::Question note = triad(id, root, "sol");
+                note.category = ear::TrainingCategory::single;
+                note.notes = std::vector<std::int64_t>{root};
+                note.options = {{"sol", "5"}, {"la", "6"}, {"si", "7"}};
+                withNotes.banks["single"].push_back(note);
+            }
+            return withNotes;
+        };
+        const ear::Catalog questions = catalog();
+        std::map<std::string, std::string> exerciseOf;
+        for (const ear::Question& question : questions.allQuestions())
+            exerciseOf[question.id] = std::string(ear::rawValue(question.category));
+        QCOMPARE(exerciseOf.size(), std::size_t{6});
+        {
+            // A missed question of each exercise, yesterday.
+            history::HistoryStore store(history::defaultHistoryFile());
+            const auto yesterday = history::utcNowMs() - 86'400'000;
+            std::vector<history::AnswerRecord> answers;
+            for (const auto& [category, exercise] : {std::pair{ear::TrainingCategory::triad, "triad"},
+                                                     std::pair{ear::TrainingCategory::single, "single"}}) {
+                const ear::Question& question = questions.bank(category)[0];
+                const history::RoundInfo round{std::string("earlier-") + exercise, "builtin", exercise,
+                                               "mixed", "normal"};
+                answers.push_back(history::answerRecord(round, 0, question, std::nullopt, false, 1000, 0,
+                                                        yesterday));
+            }
+            store.recordAll(answers);
+        }
+
+        Harness h(catalog);
+        h.model->history()->setEnabled(true);
+        QTRY_VERIFY(h.model->progress()->hasHistory());
+        // The last exercise configured is the triads.
+        h.model->openCategory(QStringLiteral("triad"));
+        h.model->setMode(Training::TrainingMode::Training);
+        h.model->goHome();
+        h.model->practiseWeakSpots(true);
+        QTRY_COMPARE(h.model->screenValue(), AppModel::Screen::session);
+        QVERIFY(h.model->weakSpotRound());
+        int answered = 0;
+        while (h.phase() != QStringLiteral("ended")) {
+            // The round's first sound may have started while the history was read.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    h.audio->completeCurrent();
+                    return h.phase() == QStringLiteral("answering");
+                },
+                10000));
+            h.model->answer(h.correctAnswer());
+            h.model->nextQuestion();
+            ++answered;
+        }
+        h.model->history()->waitUntilWritten();
+
+        std::vector<Row> rows = rowsOf(history::defaultHistoryFile());
+        std::erase_if(rows, [](const Row& row) { return row.roundKey.rfind("earlier-", 0) == 0; });
+        QCOMPARE(rows.size(), static_cast<std::size_t>(answered));
+        std::set<std::string> exercises;
+        for (const Row& row : rows) {
+            QVERIFY(!row.roundKey.empty());
+            QCOMPARE(row.roundKey, rows[0].roundKey);
+            QCOMPARE(row.bank, std::string("builtin"));
+            QCOMPARE(row.mode, std::string("training"));
+            QVERIFY(exerciseOf.count(row.questionID));
+            QCOMPARE(row.exercise, exerciseOf[row.questionID]);
+            exercises.insert(row.exercise);
+        }
+        QCOMPARE(exercises, (std::set<std::string>{"triad", "single"}));
+    }
+
     void twoWindowsBothRecord() {
         Harness one;
         Harness two;
