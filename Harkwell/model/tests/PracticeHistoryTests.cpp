@@ -219,14 +219,7 @@ private slots:
 
     // A bank's exercise is recorded like the catalog's, under the bank's id and its own.
     void bankExercisesAreRecordedLikeTheCatalogs() {
-        QFile source(QStringLiteral(HARKWELL_TEACHER_BANK));
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        QVERIFY(QDir().mkpath(dataHome() + QStringLiteral("/harkwell/banks")));
-        QFile bank(dataHome() + QStringLiteral("/harkwell/banks/week-1.json"));
-        QVERIFY(bank.open(QIODevice::WriteOnly));
-        bank.write(source.readAll().replace("@TITLE@", "第一周音程"));
-        bank.close();
-
+        installTeacherBank();
         Harness h(testCatalog, installedBanks);
         QVERIFY(h.waitForBanks());
         h.model->history()->setEnabled(true);
@@ -272,8 +265,19 @@ private slots:
     }
 
     // A weak-spot round across every exercise is a round of its own, and each of its answers is
-    // counted under its question's exercise, not under the one configured last.
+    // counted under its question's exercise of the shipped bank, not under the exercise (or the
+    // bank) configured last.
+    void weakSpotRoundAcrossEveryExerciseFilesEachAnswerUnderItsOwn_data() {
+        QTest::addColumn<QString>("lastConfigured");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("after a shipped exercise") << QStringLiteral("triad") << QStringLiteral("mixed");
+        QTest::newRow("after a bank's exercise")
+            << QStringLiteral("school.week-1/intervals") << QStringLiteral("harmonic");
+    }
     void weakSpotRoundAcrossEveryExerciseFilesEachAnswerUnderItsOwn() {
+        QFETCH(QString, lastConfigured);
+        QFETCH(QString, filter);
+        installTeacherBank();
         const auto catalog = [] {
             ear::Catalog withNotes = testCatalog();
             for (const auto& [id, root] : {std::pair{"s1", 67}, std::pair{"s2", 69}, std::pair{"s3", 71}}) {
@@ -300,17 +304,18 @@ private slots:
                 const ear::Question& question = questions.bank(category)[0];
                 const history::RoundInfo round{std::string("earlier-") + exercise, "builtin", exercise,
                                                "mixed", "normal"};
-                answers.push_back(history::answerRecord(round, 0, question, std::nullopt, false, 1000, 0,
-                                                        yesterday));
+                answers.push_back(
+                    history::answerRecord(round, 0, question, std::nullopt, false, 1000, 0, yesterday));
             }
             store.recordAll(answers);
         }
 
-        Harness h(catalog);
+        Harness h(catalog, installedBanks);
+        QVERIFY(h.waitForBanks());
         h.model->history()->setEnabled(true);
         QTRY_VERIFY(h.model->progress()->hasHistory());
-        // The last exercise configured is the triads.
-        h.model->openCategory(QStringLiteral("triad"));
+        h.model->openCategory(lastConfigured);
+        h.model->setFilterID(filter);
         h.model->setMode(Training::TrainingMode::Training);
         h.model->goHome();
         h.model->practiseWeakSpots(true);
@@ -539,6 +544,16 @@ private slots:
 
 private:
     QString dataHome() const { return root_ + QStringLiteral("/data"); }
+
+    // A teacher's bank, "school.week-1", with an exercise "intervals" (filter "harmonic").
+    void installTeacherBank() const {
+        QFile source(QStringLiteral(HARKWELL_TEACHER_BANK));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(QDir().mkpath(dataHome() + QStringLiteral("/harkwell/banks")));
+        QFile bank(dataHome() + QStringLiteral("/harkwell/banks/week-1.json"));
+        QVERIFY(bank.open(QIODevice::WriteOnly));
+        bank.write(source.readAll().replace("@TITLE@", "第一周音程"));
+    }
 
     // Answers the current round's questions from the current one on, right or wrong as
     // `right` says, each after hearing it, with a listen-again before and a replay after each
