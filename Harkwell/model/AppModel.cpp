@@ -477,8 +477,12 @@ history::RoundInfo AppModel::roundRecord(ear::TrainingMode mode) const {
     auto round = history::RoundInfo::start(card ? card->bank->id : std::string("builtin"), category_,
                                            utf8(filterID_), std::string(ear::rawValue(mode)));
     if (card) round.exercise = card->exercise->id;
-    // Drawn from every shipped exercise: each answer is counted under its own question's.
-    if (everyExercise_) round.exercise.clear();
+    // Drawn from every shipped exercise, whatever was configured last: each answer is counted
+    // under its own question's.
+    if (everyExercise_) {
+        round.bank = shippedBank;
+        round.exercise.clear();
+    }
     return round;
 }
 

@@ -219,14 +219,7 @@ private slots:
 
     // A bank's exercise is recorded like the catalog's, under the bank's id and its own.
     void bankExercisesAreRecordedLikeTheCatalogs() {
-        QFile source(QStringLiteral(HARKWELL_TEACHER_BANK));
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        QVERIFY(QDir().mkpath(dataHome() + QStringLiteral("/harkwell/banks")));
-        QFile bank(dataHome() + QStringLiteral("/harkwell/banks/week-1.json"));
-        QVERIFY(bank.open(QIODevice::WriteOnly));
-        bank.write(source.readAll().replace("@TITLE@", "第一周音程"));
-        bank.close();
-
+        installTeacherBank();
         Harness h(testCatalog, installedBanks);
         QVERIFY(h.waitForBanks());
         h.model->history()->setEnabled(true);
@@ -269,6 +262,94 @@ private slots:
         QCOMPARE(rounds.size(), std::size_t{2});
         QCOMPARE(rows[3].position, 0);
         QCOMPARE(rows[3].mode, std::string("training"));
+    }
+
+    // A weak-spot round across every exercise is a round of its own, and each of its answers is
+    // counted under its question's exercise of the shipped bank, not under the exercise (or the
+    // bank) configured last.
+    void weakSpotRoundAcrossEveryExerciseFilesEachAnswerUnderItsOwn_data() {
+        QTest::addColumn<QString>("lastConfigured");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("after a shipped exercise") << QStringLiteral("triad") << QStringLiteral("mixed");
+        QTest::newRow("after a bank's exercise")
+            << QStringLiteral("school.week-1/intervals") << QStringLiteral("harmonic");
+    }
+    void weakSpotRoundAcrossEveryExerciseFilesEachAnswerUnderItsOwn() {
+        QFETCH(QString, lastConfigured);
+        QFETCH(QString, filter);
+        installTeacherBank();
+        const auto catalog = [] {
+            ear::Catalog withNotes = testCatalog();
+            for (const auto& [id, root] : {std::pair{"s1", 67}, std::pair{"s2", 69}, std::pair{"s3", 71}}) {
+                ear::Question note = triad(id, root, "sol");
+                note.category = ear::TrainingCategory::single;
+                note.notes = std::vector<std::int64_t>{root};
+                note.options = {{"sol", "5"}, {"la", "6"}, {"si", "7"}};
+                withNotes.banks["single"].push_back(note);
+            }
+            return withNotes;
+        };
+        const ear::Catalog questions = catalog();
+        std::map<std::string, std::string> exerciseOf;
+        for (const ear::Question& question : questions.allQuestions())
+            exerciseOf[question.id] = std::string(ear::rawValue(question.category));
+        QCOMPARE(exerciseOf.size(), std::size_t{6});
+        {
+            // A missed question of each exercise, yesterday.
+            history::HistoryStore store(history::defaultHistoryFile());
+            const auto yesterday = history::utcNowMs() - 86'400'000;
+            std::vector<history::AnswerRecord> answers;
+            for (const auto& [category, exercise] : {std::pair{ear::TrainingCategory::triad, "triad"},
+                                                     std::pair{ear::TrainingCategory::single, "single"}}) {
+                const ear::Question& question = questions.bank(category)[0];
+                const history::RoundInfo round{std::string("earlier-") + exercise, "builtin", exercise,
+                                               "mixed", "normal"};
+                answers.push_back(
+                    history::answerRecord(round, 0, question, std::nullopt, false, 1000, 0, yesterday));
+            }
+            store.recordAll(answers);
+        }
+
+        Harness h(catalog, installedBanks);
+        QVERIFY(h.waitForBanks());
+        h.model->history()->setEnabled(true);
+        QTRY_VERIFY(h.model->progress()->hasHistory());
+        h.model->openCategory(lastConfigured);
+        h.model->setFilterID(filter);
+        h.model->setMode(Training::TrainingMode::Training);
+        h.model->goHome();
+        h.model->practiseWeakSpots(true);
+        QTRY_COMPARE(h.model->screenValue(), AppModel::Screen::session);
+        QVERIFY(h.model->weakSpotRound());
+        int answered = 0;
+        while (h.phase() != QStringLiteral("ended")) {
+            // The round's first sound may have started while the history was read.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    h.audio->completeCurrent();
+                    return h.phase() == QStringLiteral("answering");
+                },
+                10000));
+            h.model->answer(h.correctAnswer());
+            h.model->nextQuestion();
+            ++answered;
+        }
+        h.model->history()->waitUntilWritten();
+
+        std::vector<Row> rows = rowsOf(history::defaultHistoryFile());
+        std::erase_if(rows, [](const Row& row) { return row.roundKey.rfind("earlier-", 0) == 0; });
+        QCOMPARE(rows.size(), static_cast<std::size_t>(answered));
+        std::set<std::string> exercises;
+        for (const Row& row : rows) {
+            QVERIFY(!row.roundKey.empty());
+            QCOMPARE(row.roundKey, rows[0].roundKey);
+            QCOMPARE(row.bank, std::string("builtin"));
+            QCOMPARE(row.mode, std::string("training"));
+            QVERIFY(exerciseOf.count(row.questionID));
+            QCOMPARE(row.exercise, exerciseOf[row.questionID]);
+            exercises.insert(row.exercise);
+        }
+        QCOMPARE(exercises, (std::set<std::string>{"triad", "single"}));
     }
 
     void twoWindowsBothRecord() {
@@ -463,6 +544,16 @@ private slots:
 
 private:
     QString dataHome() const { return root_ + QStringLiteral("/data"); }
+
+    // A teacher's bank, "school.week-1", with an exercise "intervals" (filter "harmonic").
+    void installTeacherBank() const {
+        QFile source(QStringLiteral(HARKWELL_TEACHER_BANK));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(QDir().mkpath(dataHome() + QStringLiteral("/harkwell/banks")));
+        QFile bank(dataHome() + QStringLiteral("/harkwell/banks/week-1.json"));
+        QVERIFY(bank.open(QIODevice::WriteOnly));
+        bank.write(source.readAll().replace("@TITLE@", "第一周音程"));
+    }
 
     // Answers the current round's questions from the current one on, right or wrong as
     // `right` says, each after hearing it, with a listen-again before and a replay after each

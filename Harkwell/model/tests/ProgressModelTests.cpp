@@ -105,6 +105,32 @@ private slots:
         QCOMPARE(file.readAll(), junk);
     }
 
+    // An export or a deletion finishing re-reads the history by itself: after "Delete all
+    // history" the screen and the weak-spot buttons show none.
+    void finishingADeletionRereadsTheHistory_data() {
+        QTest::addColumn<bool>("keepOn");
+        QTest::newRow("while on") << true;
+        QTest::newRow("after turning it off") << false;
+    }
+    void finishingADeletionRereadsTheHistory() {
+        QFETCH(bool, keepOn);
+        {
+            history::HistoryStore store(historyFile());
+            const ear::Catalog catalog = testCatalog();
+            store.recordAll({answerTo(catalog.bank(ear::TrainingCategory::triad)[0], "minor",
+                                      history::utcNowMs() - msPerDay)});
+        }
+        Harness h;
+        h.model->history()->setEnabled(keepOn);
+        ProgressModel& progress = *h.model->progress();
+        QTRY_VERIFY(progress.hasHistory());
+        QTRY_VERIFY(!progress.loading());
+        h.model->history()->deleteAll();
+        QTRY_VERIFY(!h.model->history()->busy());
+        QTRY_VERIFY(!progress.hasHistory());
+        QVERIFY(progress.exercises().isEmpty());
+    }
+
     // Each window counts its own answers; the trend puts them on their days; the confusions
     // name the options; the weakest items play.
     void countsTrendConfusionsAndWeakItems() {
