@@ -4,15 +4,13 @@
 #include "EQWords.hpp"
 
 #include <QFuture>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
 
+#include "BackgroundTask.hpp"
 #include "Localization.hpp"
 #include "TranslationTable.hpp"
 #include "Utf8.hpp"
@@ -128,37 +126,29 @@ QVariantList AppModel::bankFailures() const {
 }
 
 void AppModel::startLoadingBanks(BankSource source) {
-    // A promise run on the shared pool: the watcher, owned by the model, hands the outcome to
-    // this thread and is gone with the model, so a late outcome reaches nobody.
-    auto promise = std::make_shared<QPromise<BankLibrary>>();
-    auto* watcher = new QFutureWatcher<BankLibrary>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        takeBanks(watcher->future().takeResult());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, source = std::move(source)] {
-        BankLibrary library;
-        try {
-            library = source();
-            // The banks' texts are shown through the one route every text takes, in Chinese
-            // first; their English joins the table (which is safe to extend from here) before
-            // any card can show them.
-            for (const LoadedBank& loaded : library.banks) {
-                std::vector<TranslationPair> pairs;
-                for (const auto& [chinese, english] : loaded.bank.translations())
-                    pairs.push_back({qs(chinese), qs(english)});
-                addTranslations(pairs);
+    runInBackground<BankLibrary>(
+        this,
+        [source = std::move(source)] {
+            BankLibrary library;
+            try {
+                library = source();
+                // The banks' texts are shown through the one route every text takes, in Chinese
+                // first; their English joins the table (which is safe to extend from here) before
+                // any card can show them.
+                for (const LoadedBank& loaded : library.banks) {
+                    std::vector<TranslationPair> pairs;
+                    for (const auto& [chinese, english] : loaded.bank.translations())
+                        pairs.push_back({qs(chinese), qs(english)});
+                    addTranslations(pairs);
+                }
+            } catch (const std::exception& error) {
+                // Only the banks are lost; the catalog's exercises work on.
+                library = {};
+                library.failures.push_back({{}, "", error.what()});
             }
-        } catch (const std::exception& error) {
-            // Only the banks are lost; the catalog's exercises work on.
-            library = {};
-            library.failures.push_back({{}, "", error.what()});
-        }
-        promise->addResult(std::move(library));
-        promise->finish();
-    });
+            return library;
+        },
+        [this](BankLibrary library) { takeBanks(std::move(library)); });
 }
 
 void AppModel::takeBanks(BankLibrary library) {
@@ -646,36 +636,30 @@ void AppModel::practiseWeakSpots(bool everyExercise) {
     // The round is drawn where the history is read, from a seed drawn here.
     const std::uint64_t seed = random_.next();
     const std::uint64_t request = ++weakSpotRequest_;
-    auto promise = std::make_shared<QPromise<std::vector<ear::Question>>>();
-    auto* watcher = new QFutureWatcher<std::vector<ear::Question>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request, mode, everyExercise] {
-        auto questions = watcher->future().takeResult();
-        watcher->deleteLater();
-        // Only the latest request starts, and only while nothing else has begun meanwhile.
-        if (request != weakSpotRequest_ || questions.empty()) return;
-        const bool roundOver =
-            screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
-        if (!roundOver && screen_ != Screen::configuration && screen_ != Screen::progress &&
-            screen_ != Screen::home)
-            return;
-        beginRound(std::move(questions), mode, true, everyExercise);
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, file = progress_->file(), pool = std::move(pool), bank,
-                                          exercise, avoiding = lastHeard(), seed] {
-        std::vector<ear::Question> questions;
-        try {
-            const ear::HistorySummary summary = readSummary(file, bank, exercise, history::utcNowMs());
-            ear::SeededGenerator generator(seed);
-            questions =
-                ear::QuestionSelection::makeWeakSpotRound(pool, summary, roundSize, avoiding, generator);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "harkwell: practice history: %s\n", error.what());
-        }
-        promise->addResult(std::move(questions));
-        promise->finish();
-    });
+    runInBackground<std::vector<ear::Question>>(
+        this,
+        [file = progress_->file(), pool = std::move(pool), bank, exercise, avoiding = lastHeard(), seed] {
+            std::vector<ear::Question> questions;
+            try {
+                const ear::HistorySummary summary = readSummary(file, bank, exercise, history::utcNowMs());
+                ear::SeededGenerator generator(seed);
+                questions =
+                    ear::QuestionSelection::makeWeakSpotRound(pool, summary, roundSize, avoiding, generator);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "harkwell: practice history: %s\n", error.what());
+            }
+            return questions;
+        },
+        [this, request, mode, everyExercise](std::vector<ear::Question> questions) {
+            // Only the latest request starts, and only while nothing else has begun meanwhile.
+            if (request != weakSpotRequest_ || questions.empty()) return;
+            const bool roundOver =
+                screen_ == Screen::session && flow()->state().phase() == ear::SessionPhase::ended;
+            if (!roundOver && screen_ != Screen::configuration && screen_ != Screen::progress &&
+                screen_ != Screen::home)
+                return;
+            beginRound(std::move(questions), mode, true, everyExercise);
+        });
 }
 
 void AppModel::bringBackIfMissed() {

@@ -3,14 +3,12 @@
 #include "EQMaterialChoice.hpp"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
-#include <QPromise>
 #include <QSettings>
-#include <QThreadPool>
 
 #include <condition_variable>
 #include <filesystem>
 
+#include "BackgroundTask.hpp"
 #include "Utf8.hpp"
 #include "EarTrainingCore/EQMaterial.hpp"
 #include "EarTrainingCore/EQQuestion.hpp"
@@ -126,56 +124,50 @@ void EQMaterialChoice::prepare(std::uint64_t seed, int count) {
     }
     setStatus(true, QStringLiteral("正在准备音乐片段…"), {});
 
-    // A promise run on the shared pool; the watcher, owned by this object, hands the outcome
-    // to this thread, and a later preparation makes it stale.
-    auto promise = std::make_shared<QPromise<material::MaterialResult>>();
-    auto* watcher = new QFutureWatcher<material::MaterialResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        material::MaterialResult result = watcher->future().takeResult();
-        watcher->deleteLater();
-        QStringList skipped;
-        const auto& passed = std::holds_alternative<material::PreparedMaterial>(result)
-                                 ? std::get<material::PreparedMaterial>(result).skipped
-                                 : std::get<material::MaterialFailure>(result).skipped;
-        for (const material::SkippedFile& file : passed)
-            skipped << QString::fromStdString(file.file.filename().string());
-        auto excerpts = std::make_shared<std::vector<ear::SampleBuffer>>();
-        if (auto* prepared = std::get_if<material::PreparedMaterial>(&result)) {
-            for (material::Excerpt& excerpt : prepared->excerpts)
-                excerpts->push_back(std::move(excerpt.samples));
-        }
-        {
-            std::lock_guard guard(shared_->lock);
-            if (generation != shared_->generation) return;
-            shared_->excerpts = excerpts->empty() ? nullptr : excerpts;
-            shared_->running = false;
-        }
-        shared_->settled.notify_all();
-        if (excerpts->empty()) {
-            const bool missing =
-                std::holds_alternative<material::MaterialFailure>(result) &&
-                std::get<material::MaterialFailure>(result).error == material::MaterialError::notFound;
-            setStatus(false,
-                      missing ? QStringLiteral("找不到所选的音乐文件或文件夹，将使用内置乐器纹理。")
-                              : QStringLiteral("所选位置没有可以读取的音乐，将使用内置乐器纹理。"),
-                      skipped);
-        } else {
-            setStatus(false, QStringLiteral("音乐片段已准备好。"), skipped);
-        }
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path = std::filesystem::path(utf8(path_)), seed, count] {
-        material::MaterialResult result = material::prepareExcerpts(path, seed, count);
-        // Matched to the loudness target here, once: a question's pair then starts from it.
-        if (auto* prepared = std::get_if<material::PreparedMaterial>(&result)) {
-            for (material::Excerpt& excerpt : prepared->excerpts)
-                excerpt.samples =
-                    ear::MusicDSP::normalizeLoudness(excerpt.samples, ear::MusicDSP::outputSampleRate);
-        }
-        promise->addResult(std::move(result));
-        promise->finish();
-    });
+    // Prepared on the shared pool; a later preparation makes the outcome stale.
+    runInBackground<material::MaterialResult>(
+        this,
+        [path = std::filesystem::path(utf8(path_)), seed, count] {
+            material::MaterialResult result = material::prepareExcerpts(path, seed, count);
+            // Matched to the loudness target here, once: a question's pair then starts from it.
+            if (auto* prepared = std::get_if<material::PreparedMaterial>(&result)) {
+                for (material::Excerpt& excerpt : prepared->excerpts)
+                    excerpt.samples =
+                        ear::MusicDSP::normalizeLoudness(excerpt.samples, ear::MusicDSP::outputSampleRate);
+            }
+            return result;
+        },
+        [this, generation](material::MaterialResult result) {
+            QStringList skipped;
+            const auto& passed = std::holds_alternative<material::PreparedMaterial>(result)
+                                     ? std::get<material::PreparedMaterial>(result).skipped
+                                     : std::get<material::MaterialFailure>(result).skipped;
+            for (const material::SkippedFile& file : passed)
+                skipped << QString::fromStdString(file.file.filename().string());
+            auto excerpts = std::make_shared<std::vector<ear::SampleBuffer>>();
+            if (auto* prepared = std::get_if<material::PreparedMaterial>(&result)) {
+                for (material::Excerpt& excerpt : prepared->excerpts)
+                    excerpts->push_back(std::move(excerpt.samples));
+            }
+            {
+                std::lock_guard guard(shared_->lock);
+                if (generation != shared_->generation) return;
+                shared_->excerpts = excerpts->empty() ? nullptr : excerpts;
+                shared_->running = false;
+            }
+            shared_->settled.notify_all();
+            if (excerpts->empty()) {
+                const bool missing =
+                    std::holds_alternative<material::MaterialFailure>(result) &&
+                    std::get<material::MaterialFailure>(result).error == material::MaterialError::notFound;
+                setStatus(false,
+                          missing ? QStringLiteral("找不到所选的音乐文件或文件夹，将使用内置乐器纹理。")
+                                  : QStringLiteral("所选位置没有可以读取的音乐，将使用内置乐器纹理。"),
+                          skipped);
+            } else {
+                setStatus(false, QStringLiteral("音乐片段已准备好。"), skipped);
+            }
+        });
 }
 
 void EQMaterialChoice::waitUntilPrepared() {

@@ -2,15 +2,13 @@
 #include "ProgressModel.hpp"
 
 #include <QDateTime>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
+#include "BackgroundTask.hpp"
 #include "PlaybackMessages.hpp"
 #include "PlaybackSequence.hpp"
 #include "Utf8.hpp"
@@ -63,23 +61,15 @@ void ProgressModel::reload() {
         loading_ = true;
         emit loadingChanged();
     }
-    // As the banks are read: the watcher, owned by this model, brings the outcome back to its
-    // thread, and with the model gone nobody receives it.
-    auto promise = std::make_shared<QPromise<ProgressReport>>();
-    auto* watcher = new QFutureWatcher<ProgressReport>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading] {
-        ProgressReport report = watcher->future().takeResult();
-        watcher->deleteLater();
-        if (reading != latestReading_) return;
-        take(std::move(report));
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
     const std::int64_t now = history::utcNowMs();
-    QThreadPool::globalInstance()->start(
-        [promise, file = file_, windows = windowsAt(now, sessionStartMs_), now] {
-            promise->addResult(readProgress(file, windows, now));
-            promise->finish();
+    runInBackground<ProgressReport>(
+        this,
+        [file = file_, windows = windowsAt(now, sessionStartMs_), now] {
+            return readProgress(file, windows, now);
+        },
+        [this, reading](ProgressReport report) {
+            // Only the latest reading is taken in.
+            if (reading == latestReading_) take(std::move(report));
         });
 }
 
