@@ -105,13 +105,11 @@ class Window:
     def __init__(self):
         self.app = find_app()
         self.wid = window_id()
+        # Keys are typed (XTEST) into the focused window: Qt takes no shortcut from a sent event.
+        xdotool("windowfocus", "--sync", self.wid)
 
     def key(self, name):
-        xdotool("key", "--window", self.wid, "--clearmodifiers", name)
-        time.sleep(0.15)
-
-    def type(self, text):
-        xdotool("type", "--window", self.wid, "--clearmodifiers", text)
+        xdotool("key", "--clearmodifiers", name)
         time.sleep(0.15)
 
     def nodes(self):
@@ -123,11 +121,13 @@ class Window:
         return [name for name in (safe(lambda n=n: n.name, "") for n in self.nodes()) if name]
 
     def focus(self):
+        """The deepest focused element: a focus scope around it (a popup) says focused too."""
+        found = None
         for node in self.nodes():
             if safe(lambda: node.getState().contains(pyatspi.STATE_FOCUSED)) and \
                     safe(node.getRoleName) not in ("frame", "window", "dialog"):
-                return node
-        return None
+                found = node
+        return found
 
     def wait_focus(self, accept, what, timeout=STEP_TIMEOUT):
         deadline = time.monotonic() + timeout
@@ -186,8 +186,24 @@ def wait_answers(count):
 # --- the screens -------------------------------------------------------------------------------
 
 def open_settings(window):
-    window.key("ctrl+comma")
-    window.wait_focus(lambda n: n.name != "", "the settings sheet")
+    """Ctrl+, and the sheet's first control has focus, inside the settings dialog."""
+    title = t("设置")
+    for _ in range(3):
+        window.key("ctrl+comma")
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            node = window.focus()
+            parent = node
+            while parent is not None and safe(parent.getRoleName) != "dialog":
+                parent = safe(lambda: parent.parent)
+            if parent is not None and safe(lambda: parent.name) == title:
+                return
+            time.sleep(0.2)
+    chain, node = [], window.focus()
+    while node is not None and len(chain) < 12:
+        chain.append(f"{safe(node.getRoleName)}:{safe(lambda: node.name)}")
+        node = safe(lambda: node.parent)
+    raise SystemExit(f"Ctrl+, opened no settings: focus on {' < '.join(chain)}; {window.names()}")
 
 
 def turn_history_on(window):

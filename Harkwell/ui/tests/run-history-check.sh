@@ -48,7 +48,7 @@ for phase in play reopened; do
   fi
   # The client quit it with Ctrl+Q, so the restart reads what the first run wrote.
   for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$app" 2>/dev/null; then
+  if [ "$status" -eq 0 ] && kill -0 "$app" 2>/dev/null; then
     echo "FAIL  Ctrl+Q did not end the program"; status=1
     kill "$app" 2>/dev/null || true
   fi
