@@ -29,7 +29,8 @@ RATE = 44100
 MONITOR = "harkwell_null.monitor"
 THIRD_OCTAVES = [31.5, 40, 50, 63, 80, 100, 125, 160, 200, 250, 315, 400, 500, 630, 800, 1000, 1250, 1600,
                  2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000]
-LOUDNESS_TOLERANCE_DB = 0.5
+# 0.1 LU by libebur128; the plain RMS level, which weighs bands unlike a listener, gets 0.5 dB.
+LOUDNESS_TOLERANCE = {"LUFS": 0.1, "dBFS RMS": 0.5}
 results = []
 
 
@@ -226,11 +227,12 @@ def sounding_parts(samples, start_second, end_second):
 
 
 def named_bands(text):
-    """The (Hz, +1 or -1) pairs a label such as "2 kHz ↑" or "125 Hz ↑ / 2 kHz ↓" names."""
+    """The (Hz, +1 or -1) pairs a label such as "2 kHz ↑", "1.6 kHz +9 dB" or
+    "125 Hz −6 dB + 2 kHz +6 dB" names."""
     bands = []
-    for number, unit, arrow in re.findall(r"([\d.]+)\s*(k?Hz)\s*([↑↓])", text):
+    for number, unit, arrow in re.findall(r"([\d.]+)\s*(k?Hz)\s*([↑↓]|[+−-](?=\s*[\d.]+\s*dB))", text):
         hz = float(number) * (1000 if unit == "kHz" else 1)
-        bands.append((min(THIRD_OCTAVES, key=lambda c: abs(math.log(c / hz))), 1 if arrow == "↑" else -1))
+        bands.append((min(THIRD_OCTAVES, key=lambda c: abs(math.log(c / hz))), 1 if arrow in "↑+" else -1))
     return bands
 
 
@@ -248,7 +250,7 @@ def judge(number, samples, start, end, answer_text):
     changed = samples[parts[1][0] + trim:parts[1][1] - trim]
     plain_loud, unit = loudness(plain)
     changed_loud, _ = loudness(changed)
-    check(f"{name}: equally loud", abs(plain_loud - changed_loud) <= LOUDNESS_TOLERANCE_DB,
+    check(f"{name}: equally loud", abs(plain_loud - changed_loud) <= LOUDNESS_TOLERANCE[unit],
           f"plain {plain_loud:.2f}, changed {changed_loud:.2f} {unit}")
     differences = [c - p for p, c in zip(band_levels(plain), band_levels(changed))]
     # Loudness matching moves every band alike; what is left is the equaliser's change.
@@ -280,7 +282,9 @@ def main():
     window.wait_focus(lambda n: True, "the home screen")
     window.step_to(lambda n: texts["card"] in (n.name or ""), "Right", "the EQ Levels card")
     window.key("Return")
-    window.wait_focus(lambda n: n.name == texts["start"], "configuration")
+    # The configuration screen opens on its level list or its start button.
+    window.wait_focus(lambda n: n.name == texts["start"] or (n.name or "").startswith(texts["level"]),
+                      "configuration")
     window.step_to(lambda n: (n.name or "").startswith(texts["level"]), "shift+Tab", "the level list")
     level = window.step_to(lambda n: (n.name or "").startswith(level_prefix), "Down", level_prefix)
     window.key("space")
