@@ -272,7 +272,9 @@ def judge(number, samples, start, end, answer_text):
 
 def main():
     language, level_prefix, recording = sys.argv[1], sys.argv[2], sys.argv[3]
-    texts = {"zh": {"card": "均衡分级", "start": "开始聆听", "level": "第 ", "next": ("下一题", "结束练习"),
+    # The folder of the user's music, where the round plays it.
+    music = sys.argv[4] if len(sys.argv) > 4 else None
+    texts = {"zh": {"card": "均衡听辨 · 分级", "start": "开始聆听", "level": "第 ", "next": ("下一题", "结束练习"),
                     "row": "第 1 题", "answer": "正确答案"},
              "en": {"card": "EQ Levels", "start": "Start Listening", "level": "Level ",
                     "next": ("Next Question", "Finish Round"), "row": "Question 1,",
@@ -290,6 +292,8 @@ def main():
     window.key("space")
     check(f"{level_prefix} chosen by keys",
           level.getState().contains(pyatspi.STATE_CHECKED), level.name)
+    if music:
+        check("the user's music folder chosen", any(music in t for t in label_texts(window.frame())), music)
     window.step_to(lambda n: n.name == texts["start"], "Tab", "the start button")
 
     recorder = subprocess.Popen(["parec", "--raw", f"--device={MONITOR}", "--format=float32le",

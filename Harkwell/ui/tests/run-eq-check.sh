@@ -33,20 +33,29 @@ window_session_start "$work" 1400x1000x24
 status=0
 # shellcheck disable=SC2068
 for language in ${languages[@]}; do
-  # A third-octave level of boosts and cuts, then one of two third-octave bands.
-  for level in 12 18; do
+  # A third-octave level of boosts and cuts, one of two third-octave bands, then the first on the
+  # user's own music: a folder of WAV files made here (Debian 12 has no FLAC, Ogg or MP3 encoder
+  # installed by default), chosen as the configuration remembers it.
+  for run in 12 18 12-music; do
+    level="${run%-music}"
     if [ "$language" = zh ]; then prefix="第 $level 级"; else prefix="Level $level "; fi
     # A fresh user each round: nothing remembered from the one before.
     export HOME="$work/home-$language-$level" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
     mkdir -p "$XDG_CONFIG_HOME/Harkwell"
     printf '[General]\ntrainingLanguage=%s\n' "$language" >"$XDG_CONFIG_HOME/Harkwell/Harkwell.conf"
-    echo "== $language, $prefix"
-    "$build/Harkwell/app/harkwell" >"$work/app-$language-$level.log" 2>&1 &
+    music=()
+    if [ "$run" != "$level" ]; then
+      music=("$work/music")
+      [ -d "$work/music" ] || /usr/bin/python3 "$here/make_music_folder.py" "$work/music"
+      printf 'eqMaterial=music\neqMaterialPath=%s\n' "$work/music" >>"$XDG_CONFIG_HOME/Harkwell/Harkwell.conf"
+    fi
+    echo "== $language, $prefix${music:+ on the user's music}"
+    "$build/Harkwell/app/harkwell" >"$work/app-$language-$run.log" 2>&1 &
     app=$!
-    if ! /usr/bin/python3 "$here/eq_round_client.py" "$language" "$prefix" "$work/sink-$language-$level.raw"; then
+    if ! /usr/bin/python3 "$here/eq_round_client.py" "$language" "$prefix" "$work/sink-$language-$run.raw" "${music[@]}"; then
       status=1
-      echo "--- program output ($language, $prefix)"; cat "$work/app-$language-$level.log"
+      echo "--- program output ($language, $prefix)"; cat "$work/app-$language-$run.log"
     fi
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
