@@ -50,7 +50,7 @@ for language in ${languages[@]}; do
       [ -d "$work/music" ] || /usr/bin/python3 "$here/make_music_folder.py" "$work/music"
       printf 'eqMaterial=music\neqMaterialPath=%s\n' "$work/music" >>"$XDG_CONFIG_HOME/Harkwell/Harkwell.conf"
     fi
-    echo "== $language, $prefix${music:+ on the user's music}"
+    echo "== $language, $prefix${music:+, on own music}"
     "$build/Harkwell/app/harkwell" >"$work/app-$language-$run.log" 2>&1 &
     app=$!
     if ! /usr/bin/python3 "$here/eq_round_client.py" "$language" "$prefix" "$work/sink-$language-$run.raw" "${music[@]}"; then
