@@ -120,7 +120,8 @@ class Window:
             if node is not None and accept(node):
                 return node
             time.sleep(0.2)
-        raise SystemExit(f"{what}: focus on {node.name if node else 'nothing'}")
+        raise SystemExit(f"{what}: focus on {node.name if node else 'nothing'}, "
+                         f"the screen says {label_texts(self.frame())[:12]}")
 
     def step_to(self, accept, keys, what, tries=40):
         for _ in range(tries):

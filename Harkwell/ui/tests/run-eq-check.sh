@@ -5,7 +5,7 @@
 # checks with eq_round_client.py, question by question, that the plain and the changed sound
 # both sounded, that the changed one differs in the band(s) and direction(s) the revealed answer
 # names, and that both are equally loud (libebur128 where it is installed).
-# Usage: Harkwell/ui/tests/run-eq-check.sh [build directory] [zh|en ...]
+# Usage: [HARKWELL_EQ_RUNS="12 18 12-music"] Harkwell/ui/tests/run-eq-check.sh [build directory] [zh|en ...]
 #        (needs xvfb, xdotool, python3-pyatspi, pulseaudio-utils)
 # Run by hand: it plays real sound rounds and takes a few minutes.
 set -euo pipefail
@@ -36,7 +36,7 @@ for language in ${languages[@]}; do
   # A third-octave level of boosts and cuts, one of two third-octave bands, then the first on the
   # user's own music: a folder of WAV files made here (Debian 12 has no FLAC, Ogg or MP3 encoder
   # installed by default), chosen as the configuration remembers it.
-  for run in 12 18 12-music; do
+  for run in ${HARKWELL_EQ_RUNS:-12 18 12-music}; do
     level="${run%-music}"
     if [ "$language" = zh ]; then prefix="第 $level 级"; else prefix="Level $level "; fi
     # A fresh user each round: nothing remembered from the one before.
