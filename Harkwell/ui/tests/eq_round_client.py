@@ -275,6 +275,9 @@ def main():
     language, level_prefix, recording = sys.argv[1], sys.argv[2], sys.argv[3]
     # The folder of the user's music, where the round plays it.
     music = sys.argv[4] if len(sys.argv) > 4 else None
+    # An excerpt of the user's music lasts 10-30 s, twice a question: the first few questions
+    # of such a round, given the time they take.
+    questions, sounding = (3, 150.0) if music else (40, STEP_TIMEOUT)
     texts = {"zh": {"card": "均衡听辨 · 分级", "start": "开始聆听", "level": "第 ", "next": ("下一题", "结束练习"),
                     "row": "第 1 题", "answer": "正确答案"},
              "en": {"card": "EQ Levels", "start": "Start Listening", "level": "Level ",
@@ -304,12 +307,12 @@ def main():
     time.sleep(0.5)
     window.key("Return")
     moments, answers = [], []
-    for number in range(1, 41):
+    for number in range(1, questions + 1):
         asked = time.monotonic() - began
         node = window.wait_focus(lambda n: n.name.startswith(texts["row"])
                                  or (n.getRoleName() == "push button"
                                      and n.getState().contains(pyatspi.STATE_ENABLED)
-                                     and n.name not in texts["next"]), f"question {number}")
+                                     and n.name not in texts["next"]), f"question {number}", sounding)
         if node.name.startswith(texts["row"]):
             break
         window.key("1")
@@ -321,7 +324,8 @@ def main():
     time.sleep(0.5)
     recorder.terminate()
     recorder.wait()
-    check("a whole round played", len(answers) >= 5, f"{len(answers)} questions")
+    check("a whole round played" if not music else "the first questions played",
+          len(answers) >= min(5, questions), f"{len(answers)} questions")
 
     samples = array.array("f")
     with open(recording, "rb") as raw:
