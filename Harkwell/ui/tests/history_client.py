@@ -216,7 +216,9 @@ def turn_history_on(window):
     check("Settings: Space turns \"" + t("记录练习历史") + "\" on",
           window.focus().getState().contains(pyatspi.STATE_CHECKED))
     window.key("Escape")
-    time.sleep(0.5)
+    # The sheet gives focus back to the settings button; the first card is the next stop.
+    window.wait_focus(lambda n: n.name == t("设置"), "the settings button after the sheet")
+    window.tab_to(t("单音听辨"), "the first card")
 
 
 def open_single_notes(window):
@@ -261,7 +263,11 @@ def play_round(window, number):
 
 
 def open_progress(window):
-    window.tab_to(t("练习进度"), "the progress button", key="shift+Tab", steps=8)
+    # The button sits between the settings button (where focus is after the sheet) and the
+    # first card (where it is after a round).
+    node = window.focus()
+    after_settings = node is not None and safe(lambda: node.name) == t("设置")
+    window.tab_to(t("练习进度"), "the progress button", key="Tab" if after_settings else "shift+Tab", steps=8)
     window.key("Return")
     back = t("← 返回").strip("← ")
     window.wait_focus(lambda n: n.name in (back, t("← 返回")), "the progress screen")
@@ -328,7 +334,9 @@ def export_csv(window):
     window.tab_to(t("导出…"), "the export button")
     window.key("space")
     time.sleep(2)
-    window.key("Return")
+    # The dialog proposes harkwell-history.csv in Documents; its own export button takes it.
+    window.tab_to(t("导出"), "the file dialog's export button")
+    window.key("space")
     deadline = time.monotonic() + STEP_TIMEOUT
     found = []
     while time.monotonic() < deadline and not found:
@@ -353,7 +361,7 @@ def delete_all(window):
     window.wait_names(lambda ns: outcome in ns, "the settings say the history is deleted")
     check(f"Delete all history: “{outcome}”", outcome in window.names())
     window.key("Escape")
-    time.sleep(0.5)
+    window.wait_focus(lambda n: n.name == t("设置"), "the settings button after the sheet")
 
 
 # --- the two runs ------------------------------------------------------------------------------
