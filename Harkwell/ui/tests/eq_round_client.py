@@ -21,8 +21,8 @@ import sys
 import time
 
 import pyatspi
+from window_client import xdotool, find_app, window_id, focused
 
-APP_NAME = "harkwell"
 STEP_TIMEOUT = 30.0
 RATE = 44100
 # The pulse server's null sink (Harkwell/audio/tests/private-server.pa).
@@ -39,49 +39,12 @@ def check(name, passed, detail=""):
     print(f"{'PASS' if passed else 'FAIL'} {name}{': ' + detail if detail else ''}", flush=True)
 
 
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
 
 
-def find_app():
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            candidate = desktop.getChildAtIndex(i)
-            if candidate is not None and candidate.name.lower() == APP_NAME and candidate.childCount > 0:
-                return candidate
-        time.sleep(0.2)
-    raise SystemExit("the program did not show on the accessibility bus")
 
 
-def window_id():
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", APP_NAME],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return found[-1]
-        time.sleep(0.2)
-    raise SystemExit("no window")
 
 
-def focused(node, depth=0):
-    if node is None or depth > 80:
-        return None
-    try:
-        states = node.getState()
-        if states.contains(pyatspi.STATE_FOCUSED) and node.getRoleName() != "frame":
-            return node
-        if not states.contains(pyatspi.STATE_SHOWING) and depth > 1:
-            return None
-        for i in range(node.childCount):
-            found = focused(node.getChildAtIndex(i), depth + 1)
-            if found is not None:
-                return found
-    except Exception:
-        return None
-    return None
 
 
 def label_texts(node, depth=0, found=None):
@@ -283,8 +246,8 @@ def main():
              "en": {"card": "EQ Levels", "start": "Start Listening", "level": "Level ",
                     "next": ("Next Question", "Finish Round"), "row": "Question 1,",
                     "answer": "Correct Answer"}}[language]
-    app = find_app()
-    window = Window(app, window_id())
+    app = find_app(STEP_TIMEOUT)
+    window = Window(app, window_id(STEP_TIMEOUT))
     window.wait_focus(lambda n: True, "the home screen")
     window.step_to(lambda n: texts["card"] in (n.name or ""), "Right", "the EQ Levels card")
     window.key("Return")

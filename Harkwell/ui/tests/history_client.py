@@ -25,8 +25,8 @@ import time
 from pathlib import Path
 
 import pyatspi
+from window_client import xdotool, find_app, window_id
 
-APP_NAME = "harkwell"
 STEP_TIMEOUT = 30.0
 ROUNDS = 3
 HERE = Path(__file__).resolve().parent
@@ -54,31 +54,10 @@ def check(what, ok, detail=""):
     return ok
 
 
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
 
 
-def find_app():
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            candidate = desktop.getChildAtIndex(i)
-            if candidate is not None and candidate.name.lower() == APP_NAME and candidate.childCount > 0:
-                return candidate
-        time.sleep(0.2)
-    raise SystemExit("the program did not show on the accessibility bus")
 
 
-def window_id():
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", APP_NAME],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return found[-1]
-        time.sleep(0.2)
-    raise SystemExit("no window")
 
 
 def walk(node, depth=0):
@@ -103,8 +82,8 @@ def safe(call, default=None):
 
 class Window:
     def __init__(self):
-        self.app = find_app()
-        self.wid = window_id()
+        self.app = find_app(STEP_TIMEOUT)
+        self.wid = window_id(STEP_TIMEOUT)
         # Keys are typed (XTEST) into the focused window: Qt takes no shortcut from a sent event.
         xdotool("windowfocus", "--sync", self.wid)
 

@@ -13,57 +13,19 @@ import sys
 import time
 
 import pyatspi
+from window_client import xdotool, find_app, window_id, focused
 
-APP_NAME = "harkwell"
 SIZES = [(470, 525), (815, 665), (1400, 900)]
 STEP_TIMEOUT = 30.0
 failures = []
 
 
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
 
 
-def find_app():
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            candidate = desktop.getChildAtIndex(i)
-            if candidate is not None and candidate.name.lower() == APP_NAME and candidate.childCount > 0:
-                return candidate
-        time.sleep(0.2)
-    raise SystemExit("the program did not show on the accessibility bus")
 
 
-def window_id():
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", APP_NAME],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return found[-1]
-        time.sleep(0.2)
-    raise SystemExit("no window")
 
 
-def focused(node, depth=0):
-    """The focused element under node, depth first."""
-    if node is None or depth > 80:
-        return None
-    try:
-        states = node.getState()
-        if states.contains(pyatspi.STATE_FOCUSED) and node.getRoleName() != "frame":
-            return node
-        if not states.contains(pyatspi.STATE_SHOWING) and depth > 1:
-            return None
-        for i in range(node.childCount):
-            found = focused(node.getChildAtIndex(i), depth + 1)
-            if found is not None:
-                return found
-    except Exception:
-        return None
-    return None
 
 
 def headings(node, depth=0, found=None):
@@ -190,8 +152,8 @@ def open_for_practice(window, language, card):
 
 def main():
     language = sys.argv[1] if len(sys.argv) > 1 else "zh"
-    app = find_app()
-    window = Window(app, window_id())
+    app = find_app(STEP_TIMEOUT)
+    window = Window(app, window_id(STEP_TIMEOUT))
     # As a reader hears them, without the arrow.
     next_names = {"zh": ("下一题", "结束练习"), "en": ("Next Question", "Finish Round")}[language]
     row_prefix = {"zh": "第 1 题", "en": "Question 1,"}[language]
