@@ -220,10 +220,11 @@ def main():
         for _ in range(9):
             window.key("Up")
         window.check(f"{size} first row")
-    # Past the last row, on to the round's own actions.
+    # Past the last row, on to the round's own actions (the missed questions, the history's offer
+    # and the weak spots come first when they show).
     for _ in range(9):
         window.key("Down")
-    for _ in range(4):
+    for _ in range(8):
         node = window.focus()
         if node is not None and node.name.startswith(again):
             break
