@@ -211,7 +211,9 @@ bool shootLanguage(const QString& language, const QString& directory) {
     view.rootObject()->setProperty("settingsShown", true);
     ok = shooter.shoot(QStringLiteral("settings") + suffix) && ok;
 
-    // A narrow window: one column of cards and the session's compact layout.
+    // A narrow window: the settings sheet, one column of cards and the session's compact layout.
+    view.resize(470, 525);
+    ok = shooter.shoot(QStringLiteral("settings-narrow") + suffix) && ok;
     view.rootObject()->setProperty("settingsShown", false);
     view.resize(470, 560);
     ok = shooter.shoot(QStringLiteral("home-narrow") + suffix) && ok;
